@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The one interface through which the program asks the user anything: a message box, a
+// one-line input or a file choice. The GUI installs dialogs; tests install scripted answers;
+// tools without a window answer from the terminal's point of view (OK, defaults).
+
+// Answers, as the platform's dialog results.
+enum { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+// Button sets and icon of a message box.
+enum MsgButtons { MB_OK, MB_OKCANCEL, MB_YESNO, MB_YESNOCANCEL, MB_RETRYCANCEL };
+enum MsgIcon { MB_ICONNONE, MB_ICONINFORMATION, MB_ICONWARNING, MB_ICONERROR, MB_ICONQUESTION };
+
+struct FileChoice {
+  bool save = false;            // a save dialog, else open
+  std::string caption;
+  std::string directory;        // where to start
+  std::vector<std::string> filters;  // "Firmware (*.bin *.cramfs)" ...
+  std::string path;             // in: proposed name; out: the chosen path
+};
+
+class UserQuestions {
+ public:
+  virtual ~UserQuestions() = default;
+  // Returns IDOK, IDCANCEL, IDYES or IDNO.
+  virtual int MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
+                         MsgIcon icon) = 0;
+  // Returns true when the user confirmed; value holds the proposal on entry, the answer on exit.
+  virtual bool InputLine(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+  // Returns true when a file was chosen.
+  virtual bool ChooseFile(FileChoice& choice) = 0;
+};
+
+// The installed implementation; never null (a default prints to stderr and confirms).
+UserQuestions& Ask();
+// Installs an implementation (nullptr restores the default); returns the previous one.
+UserQuestions* SetUserQuestions(UserQuestions* questions);

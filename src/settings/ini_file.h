@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdio>
+#include <cstdint>
+#include <string>
+
+// Helpers shared by the two writers and readers of tavox.ini.
+
+inline constexpr const char* kNewIniFile = "new-tavox.ini";
+inline constexpr const char* kIniBackup = "tavox.in~";
+
+// The three header lines both writers start the file with.
+void WriteIniHeader(FILE* f);
+
+// Reads one whole line, line feed included; false at the end of the file. The text stops at
+// a NUL byte, as the C library's string functions would see it.
+bool ReadIniLine(FILE* f, std::string& line);
+
+// Copies the rest of a file unchanged.
+void CopyRest(FILE* from, FILE* to);
+
+// Lower-cases a text in place (ASCII letters only, as the C library does in the C locale).
+void LowerCase(std::string& text);
+
+// Removes one trailing line feed, and the carriage return before it of a file written on
+// Windows.
+void StripLineEnd(std::string& text);
+
+// Scans a signed or unsigned decimal after optional blanks, as scanf's %d / %u do; false when no
+// number stands there. The result keeps the low 32 bits.
+bool ScanSigned(const char* text, int32_t& value);
+bool ScanUnsigned(const char* text, uint32_t& value);
+
+// Puts the new file in place of the old one without a moment in which no settings file exists:
+// the new file is flushed to disk, the backup becomes a link to (or copy of) the old file, and one
+// atomic rename replaces the old file.
+struct IniReplace {
+  enum Step { kDone, kWrite, kBackupRemove, kBackup, kRename } failed = kDone;
+  int error = 0;  // errno of the failed step
+};
+IniReplace ReplaceIniFile(FILE* new_file, const std::string& new_path, const std::string& old_path,
+                          const std::string& backup_path, bool old_exists);

@@ -1,0 +1,67 @@
+#include "test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/console_store.h"
+#include "app/system.h"
+#include "settings/preferences.h"
+
+ScriptedQuestions::ScriptedQuestions() : previous_(SetUserQuestions(this)) {}
+ScriptedQuestions::~ScriptedQuestions() { SetUserQuestions(previous_); }
+
+int ScriptedQuestions::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
+                                  MsgIcon) {
+  boxes.push_back({text, caption, buttons});
+  if (!box_answers.empty()) {
+    int a = box_answers.front();
+    box_answers.pop_front();
+    return a;
+  }
+  return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+}
+
+bool ScriptedQuestions::InputLine(const std::string&, const std::string& prompt, std::string& value) {
+  prompts.push_back(prompt);
+  if (input_answers.empty()) return false;
+  value = input_answers.front();
+  input_answers.pop_front();
+  return true;
+}
+
+bool ScriptedQuestions::ChooseFile(FileChoice& choice) {
+  prompts.push_back(choice.caption);
+  if (file_answers.empty()) return false;
+  choice.path = file_answers.front();
+  file_answers.pop_front();
+  return true;
+}
+
+TempWorkDir::TempWorkDir() : previous_(tavox_path) {
+  char tmpl[] = "/tmp/tavox-test-XXXXXX";
+  path_ = std::string(mkdtemp(tmpl)) + "/";
+  tavox_path = path_;
+}
+
+TempWorkDir::~TempWorkDir() {
+  tavox_path = previous_;
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempWorkDir::Read(const std::string& name) const {
+  std::ifstream in(File(name), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void TempWorkDir::Write(const std::string& name, const std::string& content) const {
+  std::ofstream(File(name), std::ios::binary) << content;
+}
+
+bool TempWorkDir::Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
+
+void ResetGlobals() { prefs = Preferences(); }

@@ -1,0 +1,49 @@
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/user_questions.h"
+
+// Answers the program's questions from a script and records what was asked.
+class ScriptedQuestions : public UserQuestions {
+ public:
+  struct Box {
+    std::string text, caption;
+    MsgButtons buttons;
+  };
+  ScriptedQuestions();
+  ~ScriptedQuestions() override;
+
+  int MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon icon) override;
+  bool InputLine(const std::string& caption, const std::string& prompt, std::string& value) override;
+  bool ChooseFile(FileChoice& choice) override;
+
+  std::deque<int> box_answers;            // answers for message boxes; IDOK/first button when empty
+  std::deque<std::string> input_answers;  // typed lines; cancel when empty
+  std::deque<std::string> file_answers;   // chosen paths; cancel when empty
+  std::vector<Box> boxes;                 // every message box shown
+  std::vector<std::string> prompts;       // every input prompt
+
+ private:
+  UserQuestions* previous_;
+};
+
+// A fresh temporary working directory, set as the program's working directory for the test.
+class TempWorkDir {
+ public:
+  TempWorkDir();
+  ~TempWorkDir();
+  const std::string& path() const { return path_; }  // ends in '/'
+  std::string File(const std::string& name) const { return path_ + name; }
+  std::string Read(const std::string& name) const;
+  void Write(const std::string& name, const std::string& content) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// Resets the global settings and message gates to the built-in defaults.
+void ResetGlobals();
