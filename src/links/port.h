@@ -1,12 +1,32 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
+
+class vekSerial;  // the port's link: the serial kit's link with a time-limited string reader
 
 // The one serial port, shared by every instrument on the line, the modem and the firmware senders.
+// Construction does not open the line; PortInit opens and configures it.
 class vekPort {
  public:
-  vekPort(int com_port = 1, long baud = 1200, int data = 8, int stop = 1, char parity = 'N', int hand_shake = 0)
-      : com_port(com_port), baud(baud), data(data), stop(stop), parity(parity), hand_shake(hand_shake) {}
-  virtual ~vekPort() = default;
+  vekPort(int com_port = 1, long baud = 1200, int data = 8, int stop = 1, char parity = 'N', int hand_shake = 0);
+  virtual ~vekPort();
+
+  int PortInit();   // 0 or -1
+  int PortData();   // kit result
+  int HandShake();  // kit result
+  int GetString(char* buffer, int count, int terminator, long timeout_ms);  // count or negative code
+  int PutString(const char* text);  // count written including the trailing LF; 0 for no text
+  int PutChar(uint8_t byte);        // 0 when sent
+  int WriteBytes(const uint8_t* buffer, int length);  // count written
+  int ReadRequiredLength(uint8_t* buffer, int n, long timeout_ms);  // count or -1
+  int FlushTx();
+  int FlushRx();
+  int ToggleRts();
+  int ToggleDtr();
+  int PulseDtr();
+  int SendBreak(bool announce);
+  vekSerial* Link() const { return link.get(); }
 
   int com_port;
   long baud;
@@ -17,8 +37,12 @@ class vekPort {
   bool port_open = false;
   bool link_open = false;
   bool modem_flag = false;
+  std::unique_ptr<vekSerial> link;
   int open_port = -1;
 };
+
+// Name of a handshake style for messages: "none", "XON/XOFF", "RTS/CTS", "DTR/DSR", "unknown".
+const char* HandShakeName(int hand_shake);
 
 // Exchanges in progress on the serial line and on the network links.
 extern bool serial_busy;
