@@ -1,0 +1,80 @@
+#include "app/command_state.h"
+
+#include "app/commands.h"
+#include "links/modem.h"
+#include "links/port.h"
+#include "links/sock_manager.h"
+#include "settings/preferences.h"
+
+namespace {
+bool LinkOpen() { return the_port && the_port->link_open; }
+bool SocketsReady() { return sock_manager && sock_manager->ready; }
+
+bool RuleA() { return the_port && the_port->modem_flag && LinkOpen() && the_modem && !the_modem->busy; }
+
+bool RuleB(const FrameState& s) {
+  if (s.instrument_open) return false;
+  if (prefs.tcpip_enable == 1) {
+    prefs.esc8832_enable = 0;
+    return false;
+  }
+  if (prefs.esc8832_enable == 1) return SocketsReady();
+  if (!LinkOpen()) return false;
+  if (the_port->modem_flag) return the_modem && the_modem->dialed;
+  return true;
+}
+
+bool RuleC(const FrameState& s) {
+  if (s.instrument_open || prefs.tcpip_enable != 1) return false;
+  prefs.esc8832_enable = 0;
+  return true;
+}
+
+bool RuleD(const FrameState& s) {
+  bool usable = (prefs.esc8832_enable == 1 || prefs.tcpip_enable == 1) ? SocketsReady() : LinkOpen();
+  return usable && s.active_child && !s.active_is_console;
+}
+}  // namespace
+
+bool CommandEnabled(int command, const FrameState& s) {
+  switch (command) {
+    case CM_DIAL:
+    case CM_REDIAL:
+    case CM_HANGUP:
+    case CM_RESET: return RuleA();
+    case CM_STATUS:
+    case CM_BREAK:
+    case CM_TOGGLEDTR:
+    case CM_TOGGLERTS:
+    case CM_CLEARRX:
+    case CM_CLEARTX: return LinkOpen();
+    case CM_POLLCONFIG:
+    case CM_POLLALL: return RuleB(s);
+    case CM_TCPCONNECT:
+    case CM_IPADDRESSES: return RuleC(s);
+    case CM_SETTIMER:
+    case CM_REFRESH:
+    case CM_LOADRECORDS:
+    case CM_AUTOLREC: return RuleD(s);
+    case CM_INSTLOGFILE:
+    case CM_SIZESMALL:
+    case CM_SIZEMEDIUM:
+    case CM_SIZELARGE:
+    case CM_SIZEFULL: return s.active_child && !s.active_is_console;
+    // Printing comes with its own rules; until then the items stay as the menu makes them.
+    case CM_FILEPRINT:
+    case CM_FILEPRINTERSETUP:
+    case CM_FILEPRINTPREVIEW: return false;
+    default: return true;
+  }
+}
+
+std::string PollConfigText(const std::array<int32_t, 100>& poll_list) {
+  std::string text = "&Config:";
+  size_t n = 0;
+  while (n < poll_list.size() && poll_list[n] != -1) ++n;
+  if (n == 0) return text + " -1";
+  for (size_t i = 0; i < n && i < 4; ++i) text += " " + std::to_string(poll_list[i]);
+  if (n > 4) text += " +";
+  return text;
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+// Opens the program's HTML help in the desktop's browser, without waiting; failures are silent.
+void OpenHelp();
+// Where the help's first page is: the installed copy, else the one in the source tree.
+std::string HelpIndexPath();
+// Tests replace the browser.
+using HelpOpener = void (*)(const std::string& path);
+void SetHelpOpener(HelpOpener opener);

@@ -1,0 +1,194 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QAbstractSpinBox>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/commands.h"
+#include "app/console_window.h"
+#include "app/icons.h"
+#include "app/mdi.h"
+#include "app/system.h"
+#include "instwindow/inst_dialog.h"
+#include "settings/preferences.h"
+
+namespace {
+// Typing into a text field never fires a one-letter accelerator.
+bool IsTextField(QWidget* w) {
+  if (!w) return false;
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->isEditable();
+  return qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+         qobject_cast<QAbstractSpinBox*>(w) || w->inherits("vekTerminal");
+}
+}  // namespace
+
+vekMainFrame::vekMainFrame(bool large_screen) : large_screen_(large_screen) {
+  setObjectName("VEK");
+  setWindowTitle("Quillon");
+  setWindowIcon(ResourceIcon(800));
+  client_ = new vekMDIClient(this);
+  setCentralWidget(client_);
+  BuildMenus();
+  BuildToolBar();
+  status_clear_ = new QTimer(this);
+  status_clear_->setSingleShot(true);
+  connect(status_clear_, &QTimer::timeout, this, [] { StatusMsg("%s", ""); });
+  if (large_screen_) {
+    statusBar()->setSizeGripEnabled(true);
+    SetStatusSink(this);
+  }
+  connect(client_, &QMdiArea::subWindowActivated, this, [this] { PrepareMenus(); });
+  connect(client_, &vekMDIClient::Tick, this, [this] { PrepareMenus(); });
+  qApp->installEventFilter(this);
+  PrepareMenus();
+}
+
+vekMainFrame::~vekMainFrame() {
+  qApp->removeEventFilter(this);
+  SetStatusSink(nullptr);
+}
+
+void vekMainFrame::BuildMenus() {
+  std::function<void(QMenu*, const MenuEntry&)> add = [&](QMenu* menu, const MenuEntry& e) {
+    if (e.IsSeparator()) {
+      menu->addSeparator();
+    } else if (e.IsPopup()) {
+      QMenu* sub = menu->addMenu(QString::fromStdString(e.text));
+      popups_[QString::fromStdString(e.text)] = sub;
+      if (large_screen_ && e.hint_id) sub->menuAction()->setStatusTip(QString::fromStdString(CommandHint(e.hint_id)));
+      connect(sub, &QMenu::aboutToShow, this, &vekMainFrame::PrepareMenus);
+      for (const MenuEntry& item : e.items) add(sub, item);
+    } else {
+      QString text = QString::fromStdString(e.text);
+      QString shortcut;
+      if (int tab = text.indexOf('\t'); tab >= 0) {
+        shortcut = text.mid(tab + 1);
+        text = text.left(tab);
+      }
+      QAction* a = menu->addAction(text);
+      a->setObjectName(QString::number(e.id));
+      a->setEnabled(!e.grayed);
+      if (!shortcut.isEmpty()) a->setShortcut(QKeySequence(shortcut));
+      if (e.id == CM_CONSOLELOG || e.id == CM_INSTLOGFILE) a->setCheckable(true);
+      if (large_screen_) a->setStatusTip(QString::fromStdString(CommandHint(e.id)));
+      const int id = e.id;
+      connect(a, &QAction::triggered, this, [this, id] { Execute(id); });
+      actions_[id] = a;
+    }
+  };
+  for (const MenuEntry& top : MainMenu()) {
+    QMenu* menu = menuBar()->addMenu(QString::fromStdString(top.text));
+    popups_[QString::fromStdString(top.text)] = menu;
+    connect(menu, &QMenu::aboutToShow, this, &vekMainFrame::PrepareMenus);
+    for (const MenuEntry& item : top.items) add(menu, item);
+  }
+}
+
+void vekMainFrame::BuildToolBar() {
+  QToolBar* bar = addToolBar("Toolbar");
+  bar->setObjectName("Toolbar");
+  bar->setMovable(false);
+  bar->setIconSize(QSize(24, 24));
+  QFont f = bar->font();
+  f.setPointSize(10);
+  bar->setFont(f);
+  for (const ToolButton& b : ToolBarButtons()) {
+    if (b.bitmap == 0) {
+      bar->addSeparator();
+      continue;
+    }
+    QAction* a = actions_.at(b.command);
+    // The button shares the menu item's action: same command, same enabled state.
+    a->setIcon(ResourceIcon(b.bitmap));
+    a->setStatusTip(QString::fromStdString(CommandHint(b.command)));
+    a->setToolTip(QString(a->text()).remove('&').remove(" ...").remove("..."));
+    bar->addAction(a);
+    if (QWidget* w = bar->widgetForAction(a)) w->setObjectName(QString::number(b.bitmap));
+  }
+}
+
+QAction* vekMainFrame::Action(int command) const {
+  auto it = actions_.find(command);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QMenu* vekMainFrame::Popup(const QString& title) const {
+  auto it = popups_.find(title);
+  return it == popups_.end() ? nullptr : it->second;
+}
+
+void vekMainFrame::SetHandler(int command, Handler handler) { handlers_[command] = std::move(handler); }
+
+FrameState vekMainFrame::State() const {
+  FrameState s;
+  s.instrument_open = client_->AnyInstrument();
+  vekMDIChild* active = client_->ActiveChild();
+  s.active_child = active != nullptr;
+  s.active_is_console = active && active->Console() != nullptr;
+  s.active_is_instrument = active && active->IsInstrument();
+  return s;
+}
+
+void vekMainFrame::PrepareMenus() {
+  const FrameState s = State();
+  for (auto& [id, action] : actions_) action->setEnabled(CommandEnabled(id, s));
+  actions_.at(CM_POLLCONFIG)->setText(QString::fromStdString(PollConfigText(prefs.poll_list)));
+  actions_.at(CM_CONSOLELOG)->setChecked(console_store && console_store->log_open);
+  vekMDIChild* active = client_->ActiveChild();
+  actions_.at(CM_INSTLOGFILE)->setChecked(active && active->IsInstrument() && active->InstWindow()->InstLogOpen());
+}
+
+bool vekMainFrame::Execute(int command) {
+  PrepareMenus();
+  QAction* a = Action(command);
+  if (a && !a->isEnabled()) return false;
+  auto it = handlers_.find(command);
+  if (it != handlers_.end()) it->second();
+  PrepareMenus();
+  return true;
+}
+
+void vekMainFrame::ShowStatus(const std::string& text) {
+  statusBar()->showMessage(QString::fromLocal8Bit(text.c_str()));
+  statusBar()->repaint();
+  // The text goes 10 seconds after it came, as soon as the program is idle.
+  if (!text.empty()) status_clear_->start(10000);
+}
+
+void vekMainFrame::closeEvent(QCloseEvent* e) {
+  if (!client_->CanClose()) {
+    e->ignore();
+    return;
+  }
+  client_->closeAllSubWindows();
+  if (!client_->subWindowList().isEmpty()) {
+    e->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(e);
+}
+
+bool vekMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, e);
+  auto* key = static_cast<QKeyEvent*>(e);
+  if (key->modifiers() & ~Qt::KeypadModifier) return false;
+  const QString text = key->text();
+  if (text.size() != 1 || text[0] < 'a' || text[0] > 'z') return false;
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+  if (QApplication::activeWindow() != this || IsTextField(QApplication::focusWidget())) return false;
+  const int command = AcceleratorCommand(text[0].toLatin1());
+  if (!command) return false;
+  Execute(command);
+  return true;
+}

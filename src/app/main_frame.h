@@ -1,0 +1,49 @@
+#pragma once
+#include <QMainWindow>
+#include <functional>
+#include <map>
+
+#include "app/command_state.h"
+#include "app/messages.h"
+
+class QAction;
+class QMenu;
+class vekMDIClient;
+
+// The main frame: menu bar, tool bar, status bar (large screens only) around the MDI client.
+// Commands are dispatched by number to the handlers registered for them.
+class vekMainFrame : public QMainWindow, public StatusSink {
+  Q_OBJECT
+ public:
+  explicit vekMainFrame(bool large_screen);
+  ~vekMainFrame() override;
+
+  vekMDIClient* Client() const { return client_; }
+  QAction* Action(int command) const;
+  QMenu* Popup(const QString& title) const;
+
+  using Handler = std::function<void()>;
+  void SetHandler(int command, Handler handler);
+  // Runs a command as the menu would: only when enabled; unhandled commands do nothing.
+  bool Execute(int command);
+  // Menu preparation: the texts, check marks and enabled states of every command.
+  void PrepareMenus();
+  FrameState State() const;
+
+  // StatusSink
+  void ShowStatus(const std::string& text) override;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolBar();
+  bool large_screen_;
+  vekMDIClient* client_;
+  std::map<int, QAction*> actions_;
+  std::map<int, Handler> handlers_;
+  std::map<QString, QMenu*> popups_;
+  class QTimer* status_clear_;
+};

@@ -1,0 +1,189 @@
+#include "app/mdi.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+#include "app/console_window.h"
+#include "app/icons.h"
+#include "app/messages.h"
+#include "app/product.h"
+#include "app/system.h"
+#include "app/user_questions.h"
+#include "instwindow/inst_dialog.h"
+#include "app/modem_actions.h"
+#include "links/modem.h"
+#include "links/port.h"
+#include "settings/preferences.h"
+
+vekMDIChild* console_frame = nullptr;
+
+vekMDIChild::vekMDIChild(QWidget* client_window, const QString& title) {
+  setWidget(client_window);
+  setWindowTitle(title);
+  setAttribute(Qt::WA_DeleteOnClose);
+  inst_window_ = qobject_cast<vekInstDialog*>(client_window);
+  console_ = qobject_cast<vekConsole*>(client_window);
+}
+
+void vekMDIChild::CloseWindow(int ret_val) {
+  DebugMsg("vekMDIChild::CloseWindow(retVal: %d)", ret_val);
+  if (inst_window_) inst_window_->CloseLinks();
+  close();
+}
+
+void vekMDIChild::CmCancel() {
+  DebugMsg("vekMDIChild::CmCancel()");
+  bool agrees = inst_window_ ? inst_window_->CanClose() : true;
+  if (agrees) close();
+}
+
+void vekMDIChild::closeEvent(QCloseEvent* e) {
+  if (console_) {
+    if (!console_->CanClose()) {
+      e->ignore();
+      return;
+    }
+    console_->EvClose();
+  } else if (inst_window_ && !inst_window_->CanClose()) {
+    e->ignore();
+    return;
+  }
+  QMdiSubWindow::closeEvent(e);
+}
+
+void vekMDIChild::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && !console_) {
+    CmCancel();
+    return;
+  }
+  QMdiSubWindow::keyPressEvent(e);
+}
+
+void vekMDIChild::showEvent(QShowEvent* e) {
+  DebugMsg("vekMDIialog::ShowWindow(cmdShow: %d)", isMinimized() ? 7 : 1);
+  QMdiSubWindow::showEvent(e);
+}
+
+vekMDIClient::vekMDIClient(QWidget* parent) : QMdiArea(parent) {
+  setObjectName("mdiclient");
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  timer_.setInterval(1000);
+  connect(&timer_, &QTimer::timeout, this, &vekMDIClient::EvTimer);
+  timer_.start();
+  if (!timer_.isActive()) ErrorMsg("Out of timers, can't start automatic features");
+}
+
+vekMDIClient::~vekMDIClient() {
+  CloseInstruments();
+  timer_.stop();
+}
+
+std::vector<vekMDIChild*> vekMDIClient::Children() const {
+  std::vector<vekMDIChild*> out;
+  for (QMdiSubWindow* w : subWindowList())
+    if (auto* c = qobject_cast<vekMDIChild*>(w)) out.push_back(c);
+  return out;
+}
+
+bool vekMDIClient::AnyInstrument() const {
+  for (vekMDIChild* c : Children())
+    if (c->IsInstrument()) return true;
+  return false;
+}
+
+vekMDIChild* vekMDIClient::ActiveChild() const { return qobject_cast<vekMDIChild*>(activeSubWindow()); }
+
+void vekMDIClient::EvTimer() {
+  for (vekMDIChild* c : Children())
+    if (c->IsInstrument()) c->InstWindow()->EvTimer();
+  emit Tick();
+}
+
+bool vekMDIClient::CanClose() {
+  if (!the_modem || !the_modem->installed) return true;
+  if (!CarrierDetected() && !the_modem->dialed) return true;
+  if (prefs.autohangup_modem) {
+    ModemHangUp();
+    return true;
+  }
+  switch (Ask().MessageBox("Hang up modem before exiting?", "Connection Still Active", MB_YESNOCANCEL,
+                           MB_ICONQUESTION)) {
+    case IDYES: ModemHangUp(); return true;
+    case IDNO: return true;
+    default: return false;
+  }
+}
+
+void vekMDIClient::CloseInstruments() {
+  for (vekMDIChild* c : Children()) {
+    if (!c->IsInstrument()) continue;
+    DebugMsg("Sending CloseWindow to instrument window %p", static_cast<void*>(c->InstWindow()));
+    c->CloseWindow(0);
+  }
+}
+
+void vekMDIClient::IconifyInstruments() {
+  for (vekMDIChild* c : Children())
+    if (c->IsInstrument()) c->showMinimized();
+}
+
+vekMDIChild* vekMDIClient::FileConsole() {
+  DebugMsg("FileConsole()");
+  if (console_frame) {
+    if (Ask().MessageBox("\n\n      Close current console and reopen?", "Console already open", MB_YESNO,
+                         MB_ICONQUESTION) == IDNO)
+      return console_frame;
+    vekMDIChild* old = console_frame;
+    console_frame = nullptr;
+    console_store = nullptr;
+    removeSubWindow(old);
+    delete old;
+  }
+  auto* frame = new vekMDIChild(nullptr, "Console");
+  auto* console = new vekConsole(frame);
+  frame->setWidget(console);
+  frame->setWindowIcon(ResourceIcon(812));
+  // Found again by the frame's own close handling.
+  frame->setProperty("console", true);
+  addSubWindow(frame);
+  frame->resize(std::min(width(), 128 * console->fontMetrics().averageCharWidth() + 40),
+                std::max(160, std::min(height() * 2 / 3, 30 * console->fontMetrics().height())));
+  console_frame = frame;
+  console_store = &console->Store();
+  connect(frame, &QObject::destroyed, [frame] {
+    if (console_frame == frame) {
+      console_frame = nullptr;
+      console_store = nullptr;
+    }
+  });
+  if (prefs.logfile_enable) console->Store().ToggleLog("tavox.log");
+  frame->show();
+  InfoMsg("%s %s", product_name.c_str(), product_version.c_str());
+  InfoMsg("%s", kProductNotice);
+  if (frame->width() > viewport()->width()) frame->setGeometry(0, 0, viewport()->width(), frame->height());
+  return frame;
+}
+
+void vekMDIClient::CmFileConsole() {
+  DebugMsg("CmFileConsole()");
+  FileConsole();
+  ProcessWaitingMessages();
+}
+
+void vekMDIClient::CmSelectConsole() {
+  DebugMsg("CmSelectConsole()");
+  if (console_frame)
+    setActiveSubWindow(console_frame);
+  else
+    FileConsole();
+  ProcessWaitingMessages();
+}
+
+void vekMDIClient::CmConsoleLog() {
+  if (!console_store) {
+    ErrorMsg("Can't open a log file without first opening a console window.");
+    return;
+  }
+  console_store->ToggleLog("tavox.log");
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+class vekConsole;
+class vekInstDialog;
+
+// An MDI child frame: hosts either an instrument window or the console.
+class vekMDIChild : public QMdiSubWindow {
+  Q_OBJECT
+ public:
+  vekMDIChild(QWidget* client_window, const QString& title);
+  vekInstDialog* InstWindow() const { return inst_window_; }
+  vekConsole* Console() const { return console_; }
+  bool IsInstrument() const { return inst_window_ != nullptr; }
+  void CloseWindow(int ret_val);
+  void CmCancel();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  vekInstDialog* inst_window_ = nullptr;
+  vekConsole* console_ = nullptr;
+};
+
+// The MDI client: holds the instrument windows and the console, runs the one-second timer.
+class vekMDIClient : public QMdiArea {
+  Q_OBJECT
+ public:
+  explicit vekMDIClient(QWidget* parent = nullptr);
+  ~vekMDIClient() override;
+
+  // The close question of the main window: may the program end (hanging up a modem)?
+  bool CanClose();
+  void CloseInstruments();
+  void IconifyInstruments();
+  std::vector<vekMDIChild*> Children() const;
+  bool AnyInstrument() const;
+  vekMDIChild* ActiveChild() const;
+
+  // The console.
+  vekMDIChild* FileConsole();
+  void CmFileConsole();
+  void CmSelectConsole();
+  void CmConsoleLog();
+
+ signals:
+  void Tick();
+
+ private:
+  void EvTimer();
+  QTimer timer_;
+};
+
+// The console's frame while a console is open.
+extern vekMDIChild* console_frame;

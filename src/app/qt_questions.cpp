@@ -1,0 +1,58 @@
+#include "app/qt_questions.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include "app/display_text.h"
+
+int QtUserQuestions::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
+                                MsgIcon icon) {
+  QMessageBox box;
+  box.setWindowTitle(DisplayText(caption));
+  box.setText(DisplayText(text));
+  switch (icon) {
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    default: break;
+  }
+  switch (buttons) {
+    case MB_OK: box.setStandardButtons(QMessageBox::Ok); break;
+    case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case MB_RETRYCANCEL: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Retry: return IDRETRY;
+    default: return IDCANCEL;
+  }
+}
+
+bool QtUserQuestions::InputLine(const std::string& caption, const std::string& prompt, std::string& value) {
+  bool ok = false;
+  QString answer = QInputDialog::getText(QApplication::activeWindow(), DisplayText(caption), DisplayText(prompt),
+                                         QLineEdit::Normal, QString::fromLocal8Bit(value.c_str()), &ok);
+  if (ok) value = answer.toLocal8Bit().toStdString();
+  return ok;
+}
+
+bool QtUserQuestions::ChooseFile(FileChoice& choice) {
+  QStringList filters;
+  for (const auto& f : choice.filters) filters << QString::fromStdString(f);
+  const QString start = QString::fromStdString(choice.path.empty() ? choice.directory : choice.path);
+  QString path = choice.save
+                     ? QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(choice.caption),
+                                                    start, filters.join(";;"))
+                     : QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(choice.caption),
+                                                    start, filters.join(";;"));
+  if (path.isEmpty()) return false;
+  choice.path = path.toLocal8Bit().toStdString();
+  return true;
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include "app/user_questions.h"
+
+// The user's questions as Qt's message boxes, input dialog and file dialogs.
+class QtUserQuestions : public UserQuestions {
+ public:
+  int MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon icon) override;
+  bool InputLine(const std::string& caption, const std::string& prompt, std::string& value) override;
+  bool ChooseFile(FileChoice& choice) override;
+};

@@ -1,0 +1,5 @@
+#include "app/run_state.h"
+
+bool polling_flag = false;
+bool dialing_flag = false;
+uint8_t cancel_request = 0;

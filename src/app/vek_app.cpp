@@ -1,0 +1,132 @@
+#include "app/vek_app.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/about_dialog.h"
+#include "app/commands.h"
+#include "app/console_store.h"
+#include "app/fonts.h"
+#include "app/help.h"
+#include "app/main_frame.h"
+#include "app/mdi.h"
+#include "app/messages.h"
+#include "app/product.h"
+#include "app/qt_questions.h"
+#include "app/system.h"
+#include "instrument/dde_server.h"
+#include "links/modem.h"
+#include "links/port.h"
+#include "links/sock_manager.h"
+#include "settings/directory.h"
+#include "settings/preferences.h"
+#include "settings/preferences_dialog.h"
+
+vekApp* the_app = nullptr;
+
+namespace {
+void RunPreferencesDialog(QWidget* parent) {
+  vekPreferencesDialog dialog(parent, 300);
+  dialog.Execute();
+}
+vekApp::PreferencesRunner preferences_runner = RunPreferencesDialog;
+}  // namespace
+
+void vekApp::SetPreferencesRunner(PreferencesRunner runner) {
+  preferences_runner = runner ? runner : RunPreferencesDialog;
+}
+
+vekApp::vekApp() {
+  the_app = this;
+  prefs.esc8832_ip_addr.clear();
+  InitWorkingDirectory();
+  the_port = new vekPort(1, 1200, 8, 1, 'N', 0);
+  the_modem = new vekModem();
+  sock_manager = new vekSockManager();
+}
+
+vekApp::~vekApp() {
+  frame_.reset();
+  delete the_modem;
+  the_modem = nullptr;
+  delete the_port;
+  the_port = nullptr;
+  delete sock_manager;
+  sock_manager = nullptr;
+  UnloadFonts();
+  for (auto& slot : dialing_directory) slot.reset();
+  if (the_app == this) the_app = nullptr;
+}
+
+void vekApp::BuildMainWindow() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  large_screen_ = !screen || screen->geometry().width() > 640;
+  frame_ = std::make_unique<vekMainFrame>(large_screen_);
+  ConnectCommands();
+}
+
+void vekApp::ConnectCommands() {
+  vekMainFrame* f = frame_.get();
+  vekMDIClient* c = f->Client();
+  f->SetHandler(CM_FILECONSOLE, [c] { c->CmFileConsole(); });
+  f->SetHandler(CM_SELECTCONSOLE, [c] { c->CmSelectConsole(); });
+  f->SetHandler(CM_CONSOLELOG, [c] { c->CmConsoleLog(); });
+  f->SetHandler(CM_PREFERENCES, [f] { preferences_runner(f); });
+  f->SetHandler(CM_HELP, [] { OpenHelp(); });
+  f->SetHandler(CM_ABOUT, [f] {
+    vekAboutDlg about(f);
+    about.Execute();
+  });
+  f->SetHandler(CM_EXIT, [f] { f->close(); });
+  f->SetHandler(CM_CASCADECHILDREN, [c] { c->cascadeSubWindows(); });
+  f->SetHandler(CM_TILECHILDREN, [c] { c->tileSubWindows(); });
+  f->SetHandler(CM_ARRANGEICONS, [c] {
+    // Minimised windows go side by side along the bottom.
+    int x = 0;
+    for (vekMDIChild* w : c->Children()) {
+      if (!w->isMinimized()) continue;
+      w->move(x, c->viewport()->height() - w->height());
+      x += w->width();
+    }
+  });
+  f->SetHandler(CM_CLOSEINSTRUMENTS, [c] { c->CloseInstruments(); });
+  f->SetHandler(CM_ICONIFYINSTRUMENTS, [c] { c->IconifyInstruments(); });
+}
+
+void vekApp::InitInstance() {
+  DebugMsg("vekApp::InitInstance");
+  ProcessWaitingMessages();
+  TDDEServer::Start();
+  BuildMainWindow();
+  frame_->showMaximized();
+  ReadProductVersion();
+  frame_->Client()->FileConsole();
+  ProcessWaitingMessages();
+  if (LoadPreferences(kIniFile, prefs.debug_flag) != 0) {
+    prefs.first_run = 1;
+    preferences_runner(frame_.get());
+    SavePreferences(kIniFile);
+  }
+  if (prefs.logfile_enable && console_store && !console_store->log_open) console_store->ToggleLog("tavox.log");
+  LoadDirectory(kIniFile, prefs.debug_flag);
+  FindDirectoryEntry(prefs.directory_entry, true);
+  LoadFonts();
+  StartAutomaticFeatures();
+  InfoMsg("Ready.");
+  frame_->PrepareMenus();
+}
+
+void vekApp::StartAutomaticFeatures() {
+  if (prefs.tcpip_enable == 1) {
+    ProcessWaitingMessages();
+    BeginWaitCursor();
+    sock_manager->Init();
+    DebugMsg("socketmanager init %d", sock_manager->ready ? 1 : 0);
+    EndWaitCursor();
+  } else if (prefs.autoinit_port) {
+    // Connecting to the selected location comes with the connection commands.
+  }
+}
+
+void vekApp::TermInstance() { TDDEServer::Stop(); }

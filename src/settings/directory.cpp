@@ -1,0 +1,302 @@
+#include "settings/directory.h"
+
+#include <cstring>
+#include <set>
+
+#include "app/messages.h"
+#include "app/system.h"
+#include "links/port.h"
+#include "settings/ini_file.h"
+#include "settings/preferences.h"
+
+std::array<std::unique_ptr<DirectoryEntry>, kDirectorySlots> dialing_directory;
+
+namespace {
+int untitled_count = 0;
+
+// The default directory's number and addresses: a test line with four analysers.
+constexpr const char* kDefaultPhone = "555-0142";
+constexpr int32_t kDefaultPolls[] = {1, 2, 3, 4};
+
+const char* const kHandShakeWords[] = {"none", "xon_xoff", "rts_cts", "dtr_dsr"};
+
+// "key=" at the very start of the line; the value after it, or null.
+const char* Value(const std::string& line, const char* key) {
+  size_t n = strlen(key);
+  return line.compare(0, n, key) == 0 ? line.c_str() + n : nullptr;
+}
+
+template <typename T>
+void ScanInto(const char* v, T& field) {
+  int32_t n;
+  if (ScanSigned(v, n)) field = static_cast<T>(n);
+}
+}  // namespace
+
+void ResetUntitledCount() { untitled_count = 0; }
+
+void InitUntitledEntry(DirectoryEntry& e) {
+  char name[32];
+  snprintf(name, sizeof name, "Untitled-%02d", untitled_count++);
+  e = DirectoryEntry();
+  e.location = name;
+}
+
+void InitDefaultEntry(DirectoryEntry& e) {
+  e = DirectoryEntry();
+  e.location = "Quillon";
+  e.phone_number = kDefaultPhone;
+  size_t i = 0;
+  for (int32_t a : kDefaultPolls) e.polling_configuration[i++] = a;
+  e.polling_configuration[i] = -1;
+}
+
+const char* HandShakeWord(int32_t hand_shake) {
+  return hand_shake >= 0 && hand_shake <= 3 ? kHandShakeWords[hand_shake] : "none";
+}
+
+int DirectoryCount() {
+  int n = 0;
+  while (n < kDirectorySlots && dialing_directory[n]) ++n;
+  return n;
+}
+
+void ParsePollingList(const char* text, std::array<int32_t, DirectoryEntry::kPollSlots>& list) {
+  if (*text == 0) return;
+  std::array<int32_t, DirectoryEntry::kPollSlots> parsed;
+  size_t n = 0;
+  const char* p = text;
+  while (*p == ' ') ++p;
+  while (*p && n < parsed.size() - 1) {
+    int32_t v;
+    // An item that is not a number is skipped rather than read as a stray address.
+    if (ScanSigned(p, v)) parsed[n++] = v;
+    while (*p && *p != ' ') ++p;
+    while (*p == ' ') ++p;
+  }
+  std::set<int32_t> seen;
+  size_t out = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (seen.insert(parsed[i]).second) list[out++] = parsed[i];
+  list[out] = -1;
+}
+
+int LoadDirectory(const std::string& file_name, bool announce) {
+  ResetUntitledCount();
+  if (!dialing_directory[0]) {
+    for (auto& slot : dialing_directory) slot.reset();
+    dialing_directory[0] = std::make_unique<DirectoryEntry>();
+    InitUntitledEntry(*dialing_directory[0]);
+  }
+  const std::string path = WorkPath(file_name);
+  FILE* f = fopen(path.c_str(), "r");
+  if (!f) return ErrorMsg("Can't open dialing directory file \"%s\" for reading.", path.c_str());
+  DebugMsg("Directory file %s opened", path.c_str());
+
+  DirectoryEntry* current = dialing_directory[0].get();
+  InitUntitledEntry(*current);
+  int last = -1;
+  bool too_many = false;
+  std::string line;
+  while (ReadIniLine(f, line)) {
+    LowerCase(line);
+    if (line.find("[directory]") != std::string::npos) break;
+  }
+  while (ReadIniLine(f, line)) {
+    StripLineEnd(line);
+    if (line.starts_with("//") || line.starts_with(';')) continue;
+    const char* v;
+    if ((v = Value(line, "location="))) {
+      if (last + 1 >= kDirectorySlots) {
+        // A 257th location has no slot: it and its keys are left out, and said so once.
+        if (!too_many)
+          ErrorMsg("Dialing directory \"%s\" holds more than %d locations; \"%s\" and those after it were not loaded.",
+                   path.c_str(), kDirectorySlots, v);
+        too_many = true;
+        current = nullptr;
+        continue;
+      }
+      ++last;
+      if (!dialing_directory[last]) dialing_directory[last] = std::make_unique<DirectoryEntry>();
+      current = dialing_directory[last].get();
+      InitUntitledEntry(*current);
+      current->location = CutText(v, kLocationCap);
+      DebugMsg("Loading \"%s\" into %d", current->location.c_str(), last);
+      continue;
+    }
+    if (!current) continue;
+    if ((v = Value(line, "phone_number="))) {
+      current->phone_number = CutText(v, kPhoneNumberCap);
+    } else if ((v = Value(line, "autodial_modem="))) {
+      ScanInto(v, current->autodial_modem);
+    } else if ((v = Value(line, "autopoll_inst="))) {
+      ScanInto(v, current->autopoll_inst);
+    } else if ((v = Value(line, "com_port="))) {
+      ScanInto(v, current->com_port);
+    } else if ((v = Value(line, "baud_rate="))) {
+      ScanInto(v, current->baud_rate);
+    } else if ((v = Value(line, "data_bits="))) {
+      ScanInto(v, current->data_bits);
+    } else if ((v = Value(line, "stop_bits="))) {
+      ScanInto(v, current->stop_bits);
+    } else if ((v = Value(line, "hand_shake="))) {
+      // The words are what the file holds; numbers are what older files hold.
+      bool word = false;
+      for (int i = 0; i < 4; ++i)
+        if (strcmp(v, kHandShakeWords[i]) == 0) {
+          current->hand_shake = i;
+          word = true;
+        }
+      if (!word) ScanInto(v, current->hand_shake);
+    } else if ((v = Value(line, "modem_flag="))) {
+      ScanInto(v, current->modem_flag);
+    } else if ((v = Value(line, "parity="))) {
+      if (*v) current->parity = *v;
+    } else if ((v = Value(line, "polling_configuration="))) {
+      ParsePollingList(v, current->polling_configuration);
+    }
+  }
+  fclose(f);
+
+  if (last < 0) {
+    ErrorMsg("No dialing directory found -- saving default version.");
+    InitDefaultEntry(*dialing_directory[0]);
+    SaveDirectory(kIniFile);
+    return 0;
+  }
+  for (int i = last + 1; i < kDirectorySlots; ++i) {
+    if (dialing_directory[i]) {
+      DebugMsg("Freeing directory slot %d", i);
+      dialing_directory[i].reset();
+    }
+  }
+  if (announce) InfoMsg("Dialing directory loaded from %s", file_name.c_str());
+  return 0;
+}
+
+namespace {
+void WriteEntry(FILE* f, const DirectoryEntry& e) {
+  fprintf(f, "location=%s\n", e.location.c_str());
+  fprintf(f, "com_port=%d\n", e.com_port);
+  fprintf(f, "baud_rate=%d\n", e.baud_rate);
+  fprintf(f, "data_bits=%d\n", e.data_bits);
+  fprintf(f, "stop_bits=%d\n", e.stop_bits);
+  fprintf(f, "parity=%c\n", e.parity);
+  fprintf(f, "hand_shake=%s\n", HandShakeWord(e.hand_shake));
+  fprintf(f, "modem_flag=%d\n", e.modem_flag ? 1 : 0);
+  fprintf(f, "autodial_modem=%d\n", e.autodial_modem ? 1 : 0);
+  fprintf(f, "autopoll_inst=%d\n", e.autopoll_inst ? 1 : 0);
+  fprintf(f, "phone_number=%s\n", e.phone_number.c_str());
+  fprintf(f, "polling_configuration=");
+  for (int i = 0; i < 100 && e.polling_configuration[i] != -1; ++i) fprintf(f, "%d ", e.polling_configuration[i]);
+  fprintf(f, "\n\n");
+}
+
+bool IsHeaderLine(const std::string& line, int index) {
+  if (index == 1) return line.find(";;; TAVOX.INI") != std::string::npos;
+  return line == ";;; \n";
+}
+}  // namespace
+
+int SaveDirectory(const std::string& file_name) {
+  const std::string old_path = WorkPath(file_name);
+  const std::string new_path = WorkPath(kNewIniFile);
+  FILE* old_file = fopen(old_path.c_str(), "r");
+  if (!old_file) ErrorMsg("Can't open old directory file \"%s\" for reading.", old_path.c_str());
+  FILE* new_file = fopen(new_path.c_str(), "w");
+  if (!new_file) {
+    if (old_file) fclose(old_file);
+    return ErrorMsg("Can't open new directory file \"%s\" for writing.", new_path.c_str());
+  }
+  WriteIniHeader(new_file);
+  bool header_seen = false;
+  if (old_file) {
+    std::string line;
+    for (int i = 0; i < 3 && ReadIniLine(old_file, line); ++i)
+      if (!IsHeaderLine(line, i)) {
+        std::string lower = line;
+        LowerCase(lower);
+        fputs(line.c_str(), new_file);
+        if (lower.find("[directory]") != std::string::npos) {
+          header_seen = true;
+          break;
+        }
+      }
+    while (!header_seen && ReadIniLine(old_file, line)) {
+      fputs(line.c_str(), new_file);
+      LowerCase(line);
+      header_seen = line.find("[directory]") != std::string::npos;
+    }
+    fclose(old_file);
+  }
+  if (!header_seen) fprintf(new_file, "\n[Directory]\n");
+  for (int i = 0; i < kDirectorySlots && dialing_directory[i]; ++i) {
+    DebugMsg("Saving entry %d \"%s\"", i, dialing_directory[i]->location.c_str());
+    WriteEntry(new_file, *dialing_directory[i]);
+  }
+
+  const std::string backup_path = WorkPath(kIniBackup);
+  IniReplace r = ReplaceIniFile(new_file, new_path, old_path, backup_path, old_file != nullptr);
+  switch (r.failed) {
+    case IniReplace::kDone: return 0;
+    case IniReplace::kWrite:
+      return ErrorMsg("Trouble writing \"%s\": %s", new_path.c_str(), strerror(r.error));
+    case IniReplace::kBackupRemove:
+      return ErrorMsg("Trouble removing \"%s\" error %d", backup_path.c_str(), r.error);
+    case IniReplace::kBackup:
+      return ErrorMsg("Trouble renaming \"%s\" to \"%s\", error %d", old_path.c_str(), backup_path.c_str(), r.error);
+    case IniReplace::kRename:
+      return ErrorMsg("Trouble renaming \"%s\" to \"%s\" error %d", new_path.c_str(), old_path.c_str(), r.error);
+  }
+  return 0;
+}
+
+int ApplyDirectoryEntry(int slot) {
+  const DirectoryEntry& e = *dialing_directory[slot];
+  if (the_port) {
+    the_port->com_port = e.com_port;
+    the_port->baud = e.baud_rate;
+    the_port->data = e.data_bits;
+    the_port->stop = e.stop_bits;
+    the_port->parity = e.parity;
+    the_port->hand_shake = e.hand_shake;
+    the_port->modem_flag = e.modem_flag != 0;
+  }
+  prefs.autodial = e.autodial_modem;
+  prefs.autopoll = e.autopoll_inst;
+  prefs.dial_number = CutText(e.phone_number, kDialNumberCap);
+  for (size_t i = 0; i < prefs.poll_list.size(); ++i) prefs.poll_list[i] = e.polling_configuration[i];
+  return 0;
+}
+
+int FindDirectoryEntry(std::string& name, bool update) {
+  for (int i = 0; i < kDirectorySlots && dialing_directory[i]; ++i)
+    if (dialing_directory[i]->location == name) return ApplyDirectoryEntry(i);
+  ErrorMsg("Unable to locate entry \"%s\".", name.c_str());
+  if (dialing_directory[0]) {
+    if (update) {
+      name = CutText(dialing_directory[0]->location, kDirectoryEntryCap);
+      return ApplyDirectoryEntry(0);
+    }
+    return 0;
+  }
+  if (update) name = "None";
+  return -1;
+}
+
+int AddDirectoryEntry() {
+  int n = DirectoryCount();
+  if (n >= kDirectorySlots)
+    return ErrorMsg("The dialing directory is full: it holds %d locations. Delete one before adding another.",
+                    kDirectorySlots);
+  dialing_directory[n] = std::make_unique<DirectoryEntry>();
+  InitUntitledEntry(*dialing_directory[n]);
+  return n;
+}
+
+void DeleteDirectoryEntry(int slot) {
+  int n = DirectoryCount();
+  if (slot < 0 || slot >= n) return;
+  for (int i = slot; i < n - 1; ++i) dialing_directory[i] = std::move(dialing_directory[i + 1]);
+  dialing_directory[n - 1].reset();
+}

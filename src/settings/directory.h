@@ -1,0 +1,57 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// One location of the dialing directory.
+struct DirectoryEntry {
+  static constexpr int kPollSlots = 256;
+  std::string location;  // 128
+  int32_t com_port = 1;
+  int32_t baud_rate = 9600;
+  int32_t data_bits = 8;
+  int32_t stop_bits = 1;
+  char parity = 'N';
+  int32_t hand_shake = 0;
+  uint8_t modem_flag = 0;
+  uint8_t autodial_modem = 0;
+  uint8_t autopoll_inst = 0;
+  std::string phone_number;  // 128
+  std::array<int32_t, kPollSlots> polling_configuration = EmptyList();
+
+  static std::array<int32_t, kPollSlots> EmptyList() {
+    std::array<int32_t, kPollSlots> list;
+    list.fill(-1);
+    return list;
+  }
+};
+
+inline constexpr size_t kLocationCap = 128;
+inline constexpr size_t kPhoneNumberCap = 128;
+inline constexpr int kDirectorySlots = 256;
+
+// The table of locations: entries fill slots 0 .. n-1 without gaps.
+extern std::array<std::unique_ptr<DirectoryEntry>, kDirectorySlots> dialing_directory;
+
+void InitUntitledEntry(DirectoryEntry& e);
+void InitDefaultEntry(DirectoryEntry& e);
+
+int LoadDirectory(const std::string& file_name, bool announce);
+int SaveDirectory(const std::string& file_name);
+int FindDirectoryEntry(std::string& name, bool update);
+int ApplyDirectoryEntry(int slot);
+
+// Number of entries (index of the first empty slot).
+int DirectoryCount();
+// Adds an untitled entry in the first empty slot; its index, or -1 (with a message) when full.
+int AddDirectoryEntry();
+// Frees slot i and closes the gap.
+void DeleteDirectoryEntry(int slot);
+
+// Parses a polling list text into list (ended by -1), without duplicates; empty text leaves it.
+void ParsePollingList(const char* text, std::array<int32_t, DirectoryEntry::kPollSlots>& list);
+// The handshake word written to the file.
+const char* HandShakeWord(int32_t hand_shake);
+// Clears the running count of untitled names (each load starts it again).
+void ResetUntitledCount();

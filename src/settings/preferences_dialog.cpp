@@ -1,0 +1,358 @@
+#include "settings/preferences_dialog.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QButtonGroup>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+#include "app/messages.h"
+#include "app/system.h"
+#include "links/modem.h"
+#include "settings/preferences.h"
+
+namespace {
+vekModem& Modem() {
+  static vekModem fallback;
+  return the_modem ? *the_modem : fallback;
+}
+}  // namespace
+
+vekPreferencesDialog::vekPreferencesDialog(QWidget* parent, int resource_id) : vekDialog(parent, resource_id) {
+  if (resource_id == 300) Build300();
+  SetupWindow();
+}
+
+QCheckBox* vekPreferencesDialog::Check(int id) const { return Control<QCheckBox>(id); }
+QRadioButton* vekPreferencesDialog::Radio(int id) const { return Control<QRadioButton>(id); }
+QLineEdit* vekPreferencesDialog::Edit(int id) const { return Control<QLineEdit>(id); }
+
+void vekPreferencesDialog::Build300() {
+  setWindowTitle("Preferences");
+  auto* top = new QVBoxLayout(this);
+  auto* columns = new QHBoxLayout;
+  top->addLayout(columns);
+
+  auto group = [this](const char* title, QLayout* inner) {
+    auto* g = new QGroupBox(title, this);
+    g->setLayout(inner);
+    return g;
+  };
+  auto check = [this](int id, const char* text) {
+    auto* c = new QCheckBox(text, this);
+    Number(c, id);
+    return c;
+  };
+  // Radio buttons of one setting exclude each other, whatever box they stand in.
+  auto radios = [this](std::initializer_list<std::pair<int, const char*>> items, QLayout* into) {
+    auto* bg = new QButtonGroup(this);
+    for (auto [id, text] : items) {
+      auto* r = new QRadioButton(text, this);
+      Number(r, id);
+      bg->addButton(r);
+      into->addWidget(r);
+    }
+  };
+  auto edit = [this](int id, int max_chars) {
+    auto* e = new QLineEdit(this);
+    Number(e, id);
+    e->setMaxLength(max_chars);
+    return e;
+  };
+  auto subgroup = [this](const char* title) {
+    auto* g = new QGroupBox(title, this);
+    g->setFlat(true);
+    auto* l = new QVBoxLayout(g);
+    l->setContentsMargins(6, 2, 6, 2);
+    return std::make_pair(g, l);
+  };
+
+  // General
+  auto* general = new QVBoxLayout;
+  {
+    auto [g, l] = subgroup("Automatic");
+    l->addWidget(check(301, "Connect"));
+    l->addWidget(check(305, "Hangup"));
+    general->addWidget(g);
+  }
+  {
+    auto [g, l] = subgroup("Console Log");
+    l->addWidget(check(102, "Enable"));
+    radios({{307, "Create"}, {308, "Append"}}, l);
+    general->addWidget(g);
+  }
+  {
+    auto [g, l] = subgroup("Messages");
+    l->addWidget(check(310, "Warning"));
+    l->addWidget(check(311, "Error"));
+    radios({{312, "Console"}, {313, "Pop Up"}}, l);
+    general->addWidget(g);
+  }
+  {
+    auto [g, l] = subgroup("Report Traffic");
+    l->addWidget(check(314, "Modem"));
+    l->addWidget(check(315, "Instrument"));
+    general->addWidget(g);
+  }
+  general->addStretch();
+  columns->addWidget(group("General", general));
+
+  // Modem
+  auto* modem = new QGridLayout;
+  const struct {
+    int id;
+    const char* label;
+    int max_chars;
+    const char* unit;
+  } modem_fields[] = {{203, "Command Prefix", 3, ""},   {204, "Command Suffix", 15, "ASCII"},
+                      {206, "Reset String", 19, ""},    {207, "Init String", 39, ""},
+                      {208, "Dial String", 19, ""},     {209, "Hangup String", 19, ""},
+                      {211, "Dialing Timeout", 15, "seconds"}};
+  int row = 0;
+  for (const auto& f : modem_fields) {
+    modem->addWidget(new QLabel(f.label, this), row, 0);
+    modem->addWidget(edit(f.id, f.max_chars), row, 1);
+    if (*f.unit) modem->addWidget(new QLabel(f.unit, this), row, 2);
+    ++row;
+  }
+  modem->setRowStretch(row, 1);
+  columns->addWidget(group("Modem", modem));
+
+  // Instrument
+  auto* inst = new QVBoxLayout;
+  {
+    auto [g, l] = subgroup("Size");
+    radios({{501, "Small"}, {502, "Medium"}, {503, "Large"}, {504, "Full"}}, l);
+    inst->addWidget(g);
+  }
+  {
+    auto [g, l] = subgroup("Log File");
+    l->addWidget(check(505, "Enable"));
+    radios({{506, "Create"}, {507, "Append"}}, l);
+    inst->addWidget(g);
+  }
+  auto* numbers = new QGridLayout;
+  const struct {
+    int id;
+    const char* label;
+    const char* unit;
+  } inst_fields[] = {{515, "Msg Sep", "ASCII"}, {516, "Terminator", "ASCII"}, {514, "Timeout", "msec"},
+                     {508, "Scrn Ref every", "sec"}};
+  row = 0;
+  for (const auto& f : inst_fields) {
+    numbers->addWidget(new QLabel(f.label, this), row, 0);
+    numbers->addWidget(edit(f.id, 15), row, 1);
+    numbers->addWidget(new QLabel(f.unit, this), row, 2);
+    ++row;
+  }
+  numbers->addWidget(new QLabel("Remote Display", this), row, 0);
+  numbers->addWidget(check(103, "Enable"), row, 1);
+  inst->addLayout(numbers);
+  {
+    auto [g, l] = subgroup("Data Record Loading");
+    l->addWidget(check(511, "Save to file"));
+    radios({{512, "Create"}, {513, "Append"}}, l);
+    inst->addWidget(g);
+  }
+  inst->addWidget(check(107, "Raw Flags"));
+  inst->addStretch();
+  columns->addWidget(group("Instrument", inst));
+
+  // Ethernet
+  auto* net = new QGridLayout;
+  net->addWidget(new QLabel("ESC 8832", this), 0, 0);
+  net->addWidget(check(306, "Enable"), 0, 1);
+  net->addWidget(new QLabel("IP addr", this), 1, 0);
+  net->addWidget(edit(104, 64), 1, 1);
+  net->addWidget(new QLabel("Direct TCP/IP", this), 2, 0);
+  net->addWidget(check(126, "Enable"), 2, 1);
+  top->addWidget(group("Ethernet", net));
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(CommandButton("Default", 321));
+  buttons->addStretch();
+  buttons->addWidget(CommandButton("OK", 1));
+  buttons->addWidget(CommandButton("Cancel", 2));
+  buttons->addWidget(CommandButton("Help", 9));
+  top->addLayout(buttons);
+}
+
+void vekPreferencesDialog::SetText(int id, const std::string& text) {
+  if (QLineEdit* e = Edit(id)) e->setText(QString::fromLatin1(text.c_str()));
+}
+
+void vekPreferencesDialog::SetNumber(int id, unsigned long value) { SetText(id, std::to_string(value)); }
+
+std::string vekPreferencesDialog::Text(int id, size_t max_chars) const {
+  QLineEdit* e = Edit(id);
+  return e ? e->text().toLatin1().toStdString().substr(0, max_chars) : std::string();
+}
+
+long vekPreferencesDialog::ReadNumber(int id) const { return std::atol(Text(id, 15).c_str()); }
+
+void vekPreferencesDialog::SetupWindow() {
+  if (ResourceId() != 300 && ResourceId() != 2200) {
+    ErrorMsg("Unknown dialog type: %d in PreferencesDialog::SetupWindow", ResourceId());
+    return;
+  }
+  if (ResourceId() != 300) return;
+  const Preferences& p = prefs;
+  const vekModem& m = Modem();
+  Check(301)->setChecked(p.autoinit_port);
+  Check(305)->setChecked(p.autohangup_modem);
+  Check(102)->setChecked(p.logfile_enable);
+  Radio(p.logfile_create ? 307 : 308)->setChecked(true);
+  Check(310)->setChecked(p.warning_flag);
+  Check(311)->setChecked(p.error_flag);
+  Radio(p.force_window_output ? 313 : 312)->setChecked(true);
+  Check(314)->setChecked(p.report_modem_traffic);
+  Check(315)->setChecked(p.report_inst_traffic);
+  SetText(203, m.modem_prefix);
+  SetNumber(204, m.modem_suffix.empty() ? 0 : static_cast<uint8_t>(m.modem_suffix[0]));
+  SetText(206, m.modem_reset);
+  SetText(207, m.modem_init);
+  SetText(208, m.modem_dial);
+  SetText(209, m.modem_hangup);
+  SetNumber(211, p.modem_dial_timeout);
+  const int size = p.inst_dialog_size >= 0 && p.inst_dialog_size <= 3 ? p.inst_dialog_size : 0;
+  Radio(501 + size)->setChecked(true);
+  Check(505)->setChecked(p.inst_logfile_enable);
+  Radio(p.inst_logfile_create ? 506 : 507)->setChecked(true);
+  SetNumber(515, p.inst_separator);
+  SetNumber(516, p.inst_terminator);
+  SetNumber(514, p.inst_timeout);
+  SetNumber(508, p.inst_refresh_interval);
+  Check(103)->setChecked(p.screen_enable);
+  Check(511)->setChecked(p.inst_datafile_enable);
+  Radio(p.inst_datafile_create ? 512 : 513)->setChecked(true);
+  Check(107)->setChecked(p.rawflags);
+  Check(306)->setChecked(p.esc8832_enable);
+  SetText(104, p.esc8832_ip_addr);
+  Check(126)->setChecked(p.tcpip_enable);
+  if (prefs.first_run) {
+    SetDefaults();
+    prefs.first_run = 0;
+  }
+}
+
+void vekPreferencesDialog::SetDefaults() {
+  Check(301)->setChecked(false);
+  Check(305)->setChecked(true);
+  Check(102)->setChecked(false);
+  Radio(307)->setChecked(true);
+  Check(310)->setChecked(true);
+  Check(311)->setChecked(true);
+  Radio(312)->setChecked(true);
+  Check(314)->setChecked(false);
+  Check(315)->setChecked(false);
+  SetText(203, "AT");
+  SetNumber(204, 13);
+  SetText(206, "Z");
+  SetText(207, "&F X4 V1 E0 F1 L2 M1 S0=0 &C1 &D2");
+  SetText(208, "DT ");
+  SetText(209, "~+++~~ATH0");
+  SetNumber(211, 30);
+  Radio(504)->setChecked(true);
+  Check(505)->setChecked(false);
+  Radio(506)->setChecked(true);
+  SetNumber(508, 15);
+  SetNumber(515, 10);
+  SetNumber(516, 13);
+  SetNumber(514, 2000);
+  Check(511)->setChecked(false);
+  Radio(512)->setChecked(true);
+  Check(306)->setChecked(false);
+  SetText(104, "");
+  Check(126)->setChecked(false);
+  Check(103)->setChecked(true);
+  Check(107)->setChecked(false);
+}
+
+void vekPreferencesDialog::Command(int command) {
+  if (command == 321) {
+    SetDefaults();
+    return;
+  }
+  vekDialog::Command(command);
+}
+
+bool vekPreferencesDialog::CanClose() {
+  if (ResourceId() != 300) return true;
+  Preferences& p = prefs;
+  vekModem& m = Modem();
+  bool ok = true;
+  auto flag = [this](int id) -> uint8_t { return Check(id)->isChecked() ? 1 : 0; };
+  auto radio = [this](int id) -> uint8_t { return Radio(id)->isChecked() ? 1 : 0; };
+
+  p.autoinit_port = flag(301);
+  p.autohangup_modem = flag(305);
+  p.logfile_enable = flag(102);
+  p.logfile_create = radio(307);
+  p.warning_flag = flag(310);
+  p.error_flag = flag(311);
+  p.force_window_output = radio(312) ? 0 : radio(313);
+  p.report_modem_traffic = flag(314);
+  p.report_inst_traffic = flag(315);
+
+  m.modem_prefix = Text(203, 3);
+  long suffix = ReadNumber(204);
+  if (suffix < 0 || suffix > 255) {
+    ok = ErrorMsg("Bad modem command terminator: %ld.  Must be in the range 0-255.", suffix) == 0;
+  } else {
+    m.modem_suffix = suffix ? std::string(1, static_cast<char>(suffix)) : std::string();
+  }
+  m.modem_reset = Text(206, kModemCommandCap - 1);
+  m.modem_init = Text(207, kModemInitCap - 1);
+  m.modem_dial = Text(208, kModemCommandCap - 1);
+  m.modem_hangup = Text(209, kModemCommandCap - 1);
+  long dial_timeout = ReadNumber(211);
+  if (dial_timeout < 0 || dial_timeout > 999)
+    ok = ErrorMsg("Bad dial timeout timeout: %ld.  Must be in the range 0-999.", dial_timeout) == 0;
+  else
+    p.modem_dial_timeout = static_cast<uint32_t>(dial_timeout);
+
+  p.inst_dialog_size = small;
+  for (int i = 0; i < 4; ++i)
+    if (radio(501 + i)) p.inst_dialog_size = i;
+  p.inst_logfile_enable = flag(505);
+  p.inst_logfile_create = radio(506);
+
+  long refresh = ReadNumber(508);
+  if (refresh == 0 || (refresh >= 5 && refresh <= 60000))
+    p.inst_refresh_interval = static_cast<uint32_t>(refresh);
+  else
+    ok = ErrorMsg("Bad refresh interval: %ld.  Must be 0 or in the range 5-60000.", refresh) == 0;
+  p.screen_enable = flag(103);
+  p.rawflags = flag(107);
+
+  long separator = ReadNumber(515);
+  if (separator < 0 || separator > 255)
+    ok = ErrorMsg("Bad instrument separator: %ld.  Must be in the range 0-255.", separator) == 0;
+  else
+    p.inst_separator = static_cast<uint8_t>(separator);
+  long terminator = ReadNumber(516);
+  if (terminator < 0 || terminator > 255)
+    ok = ErrorMsg("Bad instrument terminator: %ld.  Must be in the range 0-255.", terminator) == 0;
+  else
+    p.inst_terminator = static_cast<uint8_t>(terminator);
+  long timeout = ReadNumber(514);
+  if (timeout < 0 || timeout > 60000)
+    ok = ErrorMsg("Bad instrument timeout: %ld.  Must be in the range 0-60000.", timeout) == 0;
+  else
+    p.inst_timeout = static_cast<uint32_t>(timeout);
+
+  p.inst_datafile_enable = flag(511);
+  p.inst_datafile_create = radio(512);
+  p.esc8832_enable = flag(306);
+  p.esc8832_ip_addr = Text(104, kEsc8832AddrCap - 1);
+  p.tcpip_enable = flag(126);
+
+  if (ok) SavePreferences(kIniFile);
+  return ok;
+}
