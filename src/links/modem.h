@@ -2,11 +2,35 @@
 #include <cstdint>
 #include <string>
 
+class vekPort;
+class vekSerial;
+
 // The Hayes-style modem on the serial port. The command strings are settings of tavox.ini.
+// Every operation blocks while it waits (pauses, the wait for "OK", the carrier watch), sleeping.
 class vekModem {
  public:
   vekModem() = default;
   virtual ~vekModem() = default;
+
+  int ModemInit(vekPort& port);  // 0 or -1 (reported)
+  int Install(vekSerial* serial);  // 0 or a code
+  int Reset(bool report);          // report: 0 or -1 (reported); else the code of vekReset
+  int vekReset();
+  int Initialize();                 // 0 or -1
+  int Dial(const char* number);     // 0 or -1
+  int HangUp();                     // 0 or -1
+  int vekHangUp();                  // 0, -801 or a code
+  int Write(const char* text, bool wait, bool command_prefix);  // 0 or a code
+  // Reads one line into buffer (size bytes with the terminator) within budget ms: the budget left
+  // (0: time ran out) or a code.
+  int GetModemInput(char* buffer, int size, int budget);
+  int MaybeGetModemChar(char* c);   // 1 when a character was read
+  int Flush();
+  int SetResponseWait(int time_ms, const char* expected = nullptr);
+  // Carrier detect on the modem's line: 1 or 0, or a code.
+  int CarrierDetect();
+  // The attached link, or null; follows the port when it has reopened its line.
+  vekSerial* Link();
 
   uint8_t dialed = 0;
   uint8_t installed = 0;
@@ -15,6 +39,8 @@ class vekModem {
   std::string expected_response = "OK";
   char pause_char = '~';
   std::string command_line;                                 // 46
+  vekSerial* link = nullptr;                                // the port's link, not owned
+  vekPort* port = nullptr;                                  // the port of ModemInit, for resets
   std::string modem_prefix = "AT";                          // 4
   std::string modem_suffix = "\r";                          // 4, one character or empty
   std::string modem_init = "&F X4 V1 E0 F1 L2 M1 S0=0 &C1 &D2";  // 40
@@ -23,6 +49,7 @@ class vekModem {
   std::string modem_reset = "Z";                            // 20
 };
 
+inline constexpr size_t kCommandLineCap = 46;
 inline constexpr size_t kModemPrefixCap = 4;
 inline constexpr size_t kModemInitCap = 40;
 inline constexpr size_t kModemCommandCap = 20;

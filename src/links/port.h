@@ -4,6 +4,9 @@
 #include <string>
 
 class vekSerial;  // the port's link: the serial kit's link with a time-limited string reader
+class SerialDevice;
+class DataFormat;
+class LineStatus;
 
 // The one serial port, shared by every instrument on the line, the modem and the firmware senders.
 // Construction does not open the line; PortInit opens and configures it.
@@ -15,6 +18,7 @@ class vekPort {
   int PortInit();   // 0 or -1
   int PortData();   // kit result
   int HandShake();  // kit result
+  // Buffer holds count + 1 bytes; the text read so far stays in it on a time-out.
   int GetString(char* buffer, int count, int terminator, long timeout_ms);  // count or negative code
   int PutString(const char* text);  // count written including the trailing LF; 0 for no text
   int PutChar(uint8_t byte);        // 0 when sent
@@ -28,6 +32,11 @@ class vekPort {
   int SendBreak(bool announce);
   vekSerial* Link() const { return link.get(); }
 
+  // The line-status report of the Comm utilities ("Lines: CD 0  RTS 1 ..."); 0 or -1 after an error.
+  int LineStatusReport();
+  // Carrier detect: 1 or 0, or a code when the port is not open or cannot tell.
+  int CarrierDetect();
+
   int com_port;
   long baud;
   int data;
@@ -37,8 +46,16 @@ class vekPort {
   bool port_open = false;
   bool link_open = false;
   bool modem_flag = false;
+  std::unique_ptr<SerialDevice> device;  // the open device, or none
   std::unique_ptr<vekSerial> link;
+  DataFormat* data_format = nullptr;     // borrowed from the link
+  LineStatus* line_status = nullptr;     // borrowed from the link
   int open_port = -1;
+
+ private:
+  void Release();
+  int ReportSetupFailure(const char* what, const char* fallback);
+  int ToggleLine(bool rts);
 };
 
 // Name of a handshake style for messages: "none", "XON/XOFF", "RTS/CTS", "DTR/DSR", "unknown".
