@@ -33,6 +33,9 @@ struct RecordSet {
   RecordSet() = default;
   RecordSet(const char* store_name, unsigned capacity) : name(store_name), max_recs(capacity) {}
 
+  // Columns in use, never more than the store has.
+  unsigned Columns() const { return max_data < kMaxDataColumns ? max_data : kMaxDataColumns; }
+
   // True once Init has given the store its arrays.
   bool HasArrays() const { return !minutes.empty(); }
 
