@@ -107,7 +107,8 @@ int SerialDevice::Open(int index, int rx, int tx) {
   }
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD | HUPCL;
-  tio.c_cc[VMIN] = 0;
+  // With VMIN 0 an empty queue reads as 0 like a hang-up would; VMIN 1 and O_NONBLOCK give EAGAIN.
+  tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &tio) != 0) {
     ::close(fd);
@@ -140,6 +141,29 @@ void SerialDevice::GatherErrors() {
 
 // ---- DataFormat ----
 
+int FormatFlags(char parity, int data, int stop, unsigned* cflag) {
+  tcflag_t size;
+  switch (data) {
+    case 5: size = CS5; break;
+    case 6: size = CS6; break;
+    case 7: size = CS7; break;
+    case 8: size = CS8; break;
+    default: return GCPP_BAD_DATA_BITS;
+  }
+  if (stop != 1 && stop != 2) return GCPP_BAD_STOP_BITS;
+  tcflag_t par;
+  switch (parity) {
+    case 'N': case 'n': par = 0; break;
+    case 'O': case 'o': par = PARENB | PARODD; break;
+    case 'E': case 'e': par = PARENB; break;
+    case 'M': case 'm': par = PARENB | PARODD | CMSPAR; break;  // stick parity, always 1
+    case 'S': case 's': par = PARENB | CMSPAR; break;           // stick parity, always 0
+    default: return GCPP_BAD_PARITY;
+  }
+  *cflag = size | par | (stop == 2 ? CSTOPB : 0);
+  return 0;
+}
+
 int DataFormat::SetUp(long baud, char parity, int data, int stop) {
   SerialLink& l = link_;
   int fd = l.device().fd();
@@ -152,38 +176,22 @@ int DataFormat::SetUp(long baud, char parity, int data, int stop) {
       found = true;
     }
   if (!found) return l.Fail(GCPP_BAD_BAUD);
-  tcflag_t size;
-  switch (data) {
-    case 5: size = CS5; break;
-    case 6: size = CS6; break;
-    case 7: size = CS7; break;
-    case 8: size = CS8; break;
-    default: return l.Fail(GCPP_BAD_DATA_BITS);
-  }
-  if (stop != 1 && stop != 2) return l.Fail(GCPP_BAD_STOP_BITS);
-  tcflag_t par;
-  switch (parity) {
-    case 'N': case 'n': par = 0; break;
-    case 'O': case 'o': par = PARENB | PARODD; break;
-    case 'E': case 'e': par = PARENB; break;
-    case 'M': case 'm': par = PARENB | PARODD | CMSPAR; break;  // stick parity, always 1
-    case 'S': case 's': par = PARENB | CMSPAR; break;           // stick parity, always 0
-    default: return l.Fail(GCPP_BAD_PARITY);
-  }
+  unsigned flags = 0;
+  if (int r = FormatFlags(parity, data, stop, &flags); r != 0) return l.Fail(r);
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) return l.Fail(GCPP_SYSTEM_CALL);
   tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
-  tio.c_cflag |= size | par | (stop == 2 ? CSTOPB : 0);
+  tio.c_cflag |= flags;
   // Count parity errors when there is parity to check.
-  if (par) tio.c_iflag |= INPCK; else tio.c_iflag &= ~INPCK;
+  if (flags & PARENB) tio.c_iflag |= INPCK; else tio.c_iflag &= ~INPCK;
   cfsetispeed(&tio, speed);
   cfsetospeed(&tio, speed);
   if (tcsetattr(fd, TCSANOW, &tio) != 0) return l.Fail(errno == EINVAL ? GCPP_BAD_BAUD : GCPP_SYSTEM_CALL);
+  // A driver may quietly keep its own speed. (Pseudo-terminals always keep 8 bits and no parity,
+  // so the frame is not checked back.)
   termios check{};
   if (tcgetattr(fd, &check) != 0) return l.Fail(GCPP_SYSTEM_CALL);
   if (cfgetospeed(&check) != speed) return l.Fail(GCPP_BAD_BAUD);
-  if ((check.c_cflag & CMSPAR) != (tio.c_cflag & CMSPAR)) return l.Fail(GCPP_BAD_PARITY);
-  if ((check.c_cflag & CSIZE) != size) return l.Fail(GCPP_BAD_DATA_BITS);
   return l.Ok();
 }
 

@@ -49,6 +49,9 @@ class SerialDevice {
 
 class SerialLink;
 
+// The termios c_cflag bits of a frame (parity letter, data bits, stop bits): 0 or a code.
+int FormatFlags(char parity, int data, int stop, unsigned* cflag);
+
 // Baud rate, parity, data bits and stop bits of a link.
 class DataFormat {
  public:
