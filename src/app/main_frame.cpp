@@ -50,12 +50,29 @@ vekMainFrame::vekMainFrame(bool large_screen) : large_screen_(large_screen) {
   }
   connect(client_, &QMdiArea::subWindowActivated, this, [this] { PrepareMenus(); });
   connect(client_, &vekMDIClient::Tick, this, [this] { PrepareMenus(); });
+  ConnectClientCommands();
   qApp->installEventFilter(this);
   PrepareMenus();
 }
 
+void vekMainFrame::ConnectClientCommands() {
+  vekMDIClient* c = client_;
+  SetHandler(CM_FILECONSOLE, [c] { c->CmFileConsole(); });
+  SetHandler(CM_SELECTCONSOLE, [c] { c->CmSelectConsole(); });
+  SetHandler(CM_CONSOLELOG, [c] { c->CmConsoleLog(); });
+  SetHandler(CM_EXIT, [this] { close(); });
+  SetHandler(CM_CASCADECHILDREN, [c] { c->cascadeSubWindows(); });
+  SetHandler(CM_TILECHILDREN, [c] { c->tileSubWindows(); });
+  SetHandler(CM_ARRANGEICONS, [c] { c->ArrangeIcons(); });
+  SetHandler(CM_CLOSEINSTRUMENTS, [c] { c->CloseInstruments(); });
+  SetHandler(CM_ICONIFYINSTRUMENTS, [c] { c->IconifyInstruments(); });
+}
+
 vekMainFrame::~vekMainFrame() {
   qApp->removeEventFilter(this);
+  // The client outlives this part of the frame: its last signals must not reach the menus.
+  client_->disconnect(this);
+  delete client_;
   SetStatusSink(nullptr);
 }
 
@@ -111,7 +128,7 @@ void vekMainFrame::BuildToolBar() {
     QAction* a = actions_.at(b.command);
     // The button shares the menu item's action: same command, same enabled state.
     a->setIcon(ResourceIcon(b.bitmap));
-    a->setStatusTip(QString::fromStdString(CommandHint(b.command)));
+    if (large_screen_) a->setStatusTip(QString::fromStdString(CommandHint(b.command)));
     a->setToolTip(QString(a->text()).remove('&').remove(" ...").remove("..."));
     bar->addAction(a);
     if (QWidget* w = bar->widgetForAction(a)) w->setObjectName(QString::number(b.bitmap));

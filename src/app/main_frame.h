@@ -40,6 +40,7 @@ class vekMainFrame : public QMainWindow, public StatusSink {
  private:
   void BuildMenus();
   void BuildToolBar();
+  void ConnectClientCommands();
   bool large_screen_;
   vekMDIClient* client_;
   std::map<int, QAction*> actions_;

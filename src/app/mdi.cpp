@@ -21,30 +21,31 @@ vekMDIChild::vekMDIChild(QWidget* client_window, const QString& title) {
   setWidget(client_window);
   setWindowTitle(title);
   setAttribute(Qt::WA_DeleteOnClose);
-  inst_window_ = qobject_cast<vekInstDialog*>(client_window);
-  console_ = qobject_cast<vekConsole*>(client_window);
 }
+
+vekInstDialog* vekMDIChild::InstWindow() const { return qobject_cast<vekInstDialog*>(widget()); }
+vekConsole* vekMDIChild::Console() const { return qobject_cast<vekConsole*>(widget()); }
 
 void vekMDIChild::CloseWindow(int ret_val) {
   DebugMsg("vekMDIChild::CloseWindow(retVal: %d)", ret_val);
-  if (inst_window_) inst_window_->CloseLinks();
+  if (vekInstDialog* inst = InstWindow()) inst->CloseLinks();
   close();
 }
 
 void vekMDIChild::CmCancel() {
   DebugMsg("vekMDIChild::CmCancel()");
-  bool agrees = inst_window_ ? inst_window_->CanClose() : true;
+  bool agrees = InstWindow() ? InstWindow()->CanClose() : true;
   if (agrees) close();
 }
 
 void vekMDIChild::closeEvent(QCloseEvent* e) {
-  if (console_) {
-    if (!console_->CanClose()) {
+  if (vekConsole* console = Console()) {
+    if (!console->CanClose()) {
       e->ignore();
       return;
     }
-    console_->EvClose();
-  } else if (inst_window_ && !inst_window_->CanClose()) {
+    console->EvClose();
+  } else if (InstWindow() && !InstWindow()->CanClose()) {
     e->ignore();
     return;
   }
@@ -52,7 +53,7 @@ void vekMDIChild::closeEvent(QCloseEvent* e) {
 }
 
 void vekMDIChild::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape && !console_) {
+  if (e->key() == Qt::Key_Escape && !Console()) {
     CmCancel();
     return;
   }
@@ -92,7 +93,7 @@ bool vekMDIClient::AnyInstrument() const {
   return false;
 }
 
-vekMDIChild* vekMDIClient::ActiveChild() const { return qobject_cast<vekMDIChild*>(activeSubWindow()); }
+vekMDIChild* vekMDIClient::ActiveChild() const { return qobject_cast<vekMDIChild*>(currentSubWindow()); }
 
 void vekMDIClient::EvTimer() {
   for (vekMDIChild* c : Children())
@@ -128,6 +129,15 @@ void vekMDIClient::IconifyInstruments() {
     if (c->IsInstrument()) c->showMinimized();
 }
 
+void vekMDIClient::ArrangeIcons() {
+  int x = 0;
+  for (vekMDIChild* w : Children()) {
+    if (!w->isMinimized()) continue;
+    w->move(x, viewport()->height() - w->height());
+    x += w->width();
+  }
+}
+
 vekMDIChild* vekMDIClient::FileConsole() {
   DebugMsg("FileConsole()");
   if (console_frame) {
@@ -144,8 +154,6 @@ vekMDIChild* vekMDIClient::FileConsole() {
   auto* console = new vekConsole(frame);
   frame->setWidget(console);
   frame->setWindowIcon(ResourceIcon(812));
-  // Found again by the frame's own close handling.
-  frame->setProperty("console", true);
   addSubWindow(frame);
   frame->resize(std::min(width(), 128 * console->fontMetrics().averageCharWidth() + 40),
                 std::max(160, std::min(height() * 2 / 3, 30 * console->fontMetrics().height())));
@@ -159,6 +167,7 @@ vekMDIChild* vekMDIClient::FileConsole() {
   });
   if (prefs.logfile_enable) console->Store().ToggleLog("tavox.log");
   frame->show();
+  setActiveSubWindow(frame);
   InfoMsg("%s %s", product_name.c_str(), product_version.c_str());
   InfoMsg("%s", kProductNotice);
   if (frame->width() > viewport()->width()) frame->setGeometry(0, 0, viewport()->width(), frame->height());

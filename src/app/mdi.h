@@ -11,9 +11,9 @@ class vekMDIChild : public QMdiSubWindow {
   Q_OBJECT
  public:
   vekMDIChild(QWidget* client_window, const QString& title);
-  vekInstDialog* InstWindow() const { return inst_window_; }
-  vekConsole* Console() const { return console_; }
-  bool IsInstrument() const { return inst_window_ != nullptr; }
+  vekInstDialog* InstWindow() const;
+  vekConsole* Console() const;
+  bool IsInstrument() const { return InstWindow() != nullptr; }
   void CloseWindow(int ret_val);
   void CmCancel();
 
@@ -21,10 +21,6 @@ class vekMDIChild : public QMdiSubWindow {
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void showEvent(QShowEvent* e) override;
-
- private:
-  vekInstDialog* inst_window_ = nullptr;
-  vekConsole* console_ = nullptr;
 };
 
 // The MDI client: holds the instrument windows and the console, runs the one-second timer.
@@ -38,6 +34,8 @@ class vekMDIClient : public QMdiArea {
   bool CanClose();
   void CloseInstruments();
   void IconifyInstruments();
+  // Minimised windows side by side along the bottom.
+  void ArrangeIcons();
   std::vector<vekMDIChild*> Children() const;
   bool AnyInstrument() const;
   vekMDIChild* ActiveChild() const;

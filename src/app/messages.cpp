@@ -17,7 +17,8 @@ namespace {
 // One shared buffer, as every message is formatted into; callers keep messages shorter.
 char msg_buffer[8192];
 StatusSink* status_sink = nullptr;
-FatalExit fatal_exit = [](int code) { std::_Exit(code); };
+void ExitNow(int code) { std::_Exit(code); }
+FatalExit fatal_exit = ExitNow;
 
 void Format(const char* prefix, const char* fmt, va_list args) {
   int n = snprintf(msg_buffer, sizeof msg_buffer, "%s", prefix);
@@ -92,7 +93,7 @@ int StatusMsg(const char* fmt, ...) {
 
 void SetStatusSink(StatusSink* sink) { status_sink = sink; }
 bool HasStatusBar() { return status_sink != nullptr; }
-void SetFatalExit(FatalExit exit_fn) { fatal_exit = exit_fn; }
+void SetFatalExit(FatalExit exit_fn) { fatal_exit = exit_fn ? exit_fn : ExitNow; }
 
 void ConsoleWriteLine(const std::string& text) {
   if (console_store) console_store->WriteLine(text);

@@ -68,30 +68,12 @@ void vekApp::BuildMainWindow() {
 
 void vekApp::ConnectCommands() {
   vekMainFrame* f = frame_.get();
-  vekMDIClient* c = f->Client();
-  f->SetHandler(CM_FILECONSOLE, [c] { c->CmFileConsole(); });
-  f->SetHandler(CM_SELECTCONSOLE, [c] { c->CmSelectConsole(); });
-  f->SetHandler(CM_CONSOLELOG, [c] { c->CmConsoleLog(); });
   f->SetHandler(CM_PREFERENCES, [f] { preferences_runner(f); });
   f->SetHandler(CM_HELP, [] { OpenHelp(); });
   f->SetHandler(CM_ABOUT, [f] {
     vekAboutDlg about(f);
     about.Execute();
   });
-  f->SetHandler(CM_EXIT, [f] { f->close(); });
-  f->SetHandler(CM_CASCADECHILDREN, [c] { c->cascadeSubWindows(); });
-  f->SetHandler(CM_TILECHILDREN, [c] { c->tileSubWindows(); });
-  f->SetHandler(CM_ARRANGEICONS, [c] {
-    // Minimised windows go side by side along the bottom.
-    int x = 0;
-    for (vekMDIChild* w : c->Children()) {
-      if (!w->isMinimized()) continue;
-      w->move(x, c->viewport()->height() - w->height());
-      x += w->width();
-    }
-  });
-  f->SetHandler(CM_CLOSEINSTRUMENTS, [c] { c->CloseInstruments(); });
-  f->SetHandler(CM_ICONIFYINSTRUMENTS, [c] { c->IconifyInstruments(); });
 }
 
 void vekApp::InitInstance() {

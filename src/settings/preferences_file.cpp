@@ -5,6 +5,7 @@
 
 #include "app/messages.h"
 #include "app/system.h"
+#include "links/com_ports.h"
 #include "links/modem.h"
 #include "settings/ini_file.h"
 #include "settings/preferences.h"
@@ -12,6 +13,7 @@
 Preferences prefs;
 
 namespace {
+constexpr size_t kDevicePathCap = 256;
 const char* const kSizeWords[] = {"small", "medium", "large", "full"};
 
 vekModem& Modem() {
@@ -110,6 +112,15 @@ std::vector<Key> Keys() {
       {"esc8832_ip_addr", Text(p.esc8832_ip_addr, kEsc8832AddrCap)},
       {"tcpip_enable", Flag(p.tcpip_enable)},
       {"tcpip_addr", Text(p.tcpip_addr, kTcpipAddrCap)},
+      // [Ports]: the device of each COM number.
+      {"com1", Text(com_device_path[0], kDevicePathCap)},
+      {"com2", Text(com_device_path[1], kDevicePathCap)},
+      {"com3", Text(com_device_path[2], kDevicePathCap)},
+      {"com4", Text(com_device_path[3], kDevicePathCap)},
+      {"com5", Text(com_device_path[4], kDevicePathCap)},
+      {"com6", Text(com_device_path[5], kDevicePathCap)},
+      {"com7", Text(com_device_path[6], kDevicePathCap)},
+      {"com8", Text(com_device_path[7], kDevicePathCap)},
   };
 }
 
@@ -159,6 +170,9 @@ void WriteSections(FILE* f) {
   text("esc8832_ip_addr", p.esc8832_ip_addr);
   flag("tcpip_enable", p.tcpip_enable);
   text("tcpip_addr", p.tcpip_addr);
+
+  fprintf(f, "\n[Ports]\n");
+  for (int i = 0; i < kComPorts; ++i) fprintf(f, "com%d=%s\n", i + 1, com_device_path[i].c_str());
 }
 }  // namespace
 

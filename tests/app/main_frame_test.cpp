@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "app/commands.h"
+#include "app/console_store.h"
+#include "app/main_frame.h"
+#include "app/mdi.h"
+#include "instwindow/inst_dialog.h"
+#include "links/modem.h"
+#include "links/port.h"
+#include "links/sock_manager.h"
+#include "settings/preferences.h"
+#include "test_support.h"
+
+namespace {
+class CountingInstrument : public vekInstDialog {
+ public:
+  void EvTimer() override { ++ticks; }
+  int ticks = 0;
+};
+
+class MainFrame : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGlobals();
+    the_port = &port;
+    the_modem = &modem;
+    sock_manager = &sockets;
+    frame = std::make_unique<vekMainFrame>(true);
+    frame->show();
+  }
+  void TearDown() override {
+    frame.reset();
+    the_port = nullptr;
+    the_modem = nullptr;
+    sock_manager = nullptr;
+  }
+  bool Enabled(int id) {
+    frame->PrepareMenus();
+    return frame->Action(id)->isEnabled();
+  }
+  CountingInstrument* OpenInstrument() {
+    auto* inst = new CountingInstrument;
+    auto* child = new vekMDIChild(inst, "Polling 1");
+    frame->Client()->addSubWindow(child);
+    child->show();
+    return inst;
+  }
+  TempWorkDir dir;
+  ScriptedQuestions ask;
+  vekPort port;
+  vekModem modem;
+  vekSockManager sockets;
+  std::unique_ptr<vekMainFrame> frame;
+};
+
+TEST_F(MainFrame, MenuHasEveryItemWithItsNumberTextAndState) {
+  QStringList titles;
+  for (QAction* a : frame->menuBar()->actions()) titles << a->text();
+  EXPECT_EQ(QStringList({"&File", "&Comm", "&Instrument", "&Window", "&Help"}), titles);
+  for (const char* popup : {"&Utilities", "&Poll Serial", "&TCP Connect", "&Backup/Restore", "&Update Firmware",
+                            "&Size"})
+    EXPECT_NE(nullptr, frame->Popup(popup)) << popup;
+  QStringList file;
+  for (QAction* a : frame->Popup("&File")->actions()) file << (a->isSeparator() ? "-" : a->objectName() + " " + a->text());
+  EXPECT_EQ(QStringList({"3101 &Console", "3103 Console &Log", "3104 Pre&ferences ...", "-", "24340 Print Pre&view...",
+                         "24337 &Print...", "11842 Print &Graph...", "24338 P&rint Setup...", "-", "24310 E&xit"}),
+            file);
+  EXPECT_EQ(QKeySequence("Alt+F4"), frame->Action(24310)->shortcut());
+  EXPECT_FALSE(Enabled(24337));
+  EXPECT_EQ("Poll the currently set configuration of instruments.", frame->Action(3402)->statusTip());
+  EXPECT_EQ("Comm port utilities.", frame->Popup("&Utilities")->menuAction()->statusTip());
+}
+
+TEST_F(MainFrame, PollItemShowsThePollingList) {
+  for (int i = 0; i < 5; ++i) prefs.poll_list[i] = i + 1;
+  frame->PrepareMenus();
+  EXPECT_EQ("&Config: 1 2 3 4 +", frame->Action(3402)->text());
+  prefs.poll_list = Preferences::MakeEmptyList();
+  prefs.poll_list[0] = 7;
+  frame->PrepareMenus();
+  EXPECT_EQ("&Config: 7", frame->Action(3402)->text());
+  prefs.poll_list[0] = -1;
+  frame->PrepareMenus();
+  EXPECT_EQ("&Config: -1", frame->Action(3402)->text());
+}
+
+TEST_F(MainFrame, EnablingRules) {
+  EXPECT_FALSE(Enabled(3202));
+  EXPECT_FALSE(Enabled(3301));
+  EXPECT_FALSE(Enabled(3402));
+  port.link_open = true;
+  EXPECT_TRUE(Enabled(3301));
+  EXPECT_TRUE(Enabled(3402));
+  EXPECT_FALSE(Enabled(3202));
+  port.modem_flag = true;
+  EXPECT_TRUE(Enabled(3202));
+  EXPECT_FALSE(Enabled(3402));  // a modem line polls once dialled
+  modem.dialed = 1;
+  EXPECT_TRUE(Enabled(3402));
+  modem.busy = 1;
+  EXPECT_FALSE(Enabled(3204));
+
+  prefs.tcpip_enable = 1;
+  prefs.esc8832_enable = 1;
+  EXPECT_FALSE(Enabled(3402));
+  EXPECT_EQ(0, prefs.esc8832_enable);
+  EXPECT_TRUE(Enabled(11844));
+
+  // Any instrument window disables polling and TCP connect; the instrument commands need it active.
+  EXPECT_FALSE(Enabled(3410));
+  OpenInstrument();
+  EXPECT_FALSE(Enabled(11844));
+  EXPECT_FALSE(Enabled(3402));
+  EXPECT_TRUE(Enabled(3410));
+  EXPECT_FALSE(Enabled(3407));  // TCP/IP is not ready
+  sockets.ready = true;
+  EXPECT_TRUE(Enabled(3407));
+  frame->Client()->FileConsole();
+  EXPECT_FALSE(Enabled(3410));
+  EXPECT_FALSE(Enabled(3407));
+}
+
+TEST_F(MainFrame, ConsoleCommands) {
+  EXPECT_TRUE(frame->Execute(3103));
+  EXPECT_EQ("Can't open a log file without first opening a console window.", ask.boxes.back().text.substr(7));
+  frame->Execute(3101);
+  ASSERT_NE(nullptr, console_store);
+  EXPECT_EQ("Console", console_frame->windowTitle());
+  frame->Execute(3103);
+  frame->PrepareMenus();
+  EXPECT_TRUE(frame->Action(3103)->isChecked());
+  EXPECT_TRUE(dir.Exists("tavox.log"));
+  // Reopening asks first; No keeps the console and its text.
+  ask.box_answers = {IDNO};
+  vekMDIChild* before = console_frame;
+  frame->Execute(3101);
+  EXPECT_EQ("Console already open", ask.boxes.back().caption);
+  EXPECT_EQ(before, console_frame);
+  ask.box_answers = {IDYES};
+  frame->Execute(3101);
+  EXPECT_NE(before, console_frame);
+  EXPECT_FALSE(console_store->log_open);
+}
+
+TEST_F(MainFrame, TimerReachesInstrumentWindowsAndWindowCommands) {
+  CountingInstrument* inst = OpenInstrument();
+  frame->Client()->FileConsole();
+  QTest::qWait(1300);
+  EXPECT_GE(inst->ticks, 1);
+  frame->Execute(24366);
+  EXPECT_TRUE(frame->Client()->Children()[0]->isMinimized());
+  EXPECT_FALSE(console_frame->isMinimized());
+  frame->Execute(24365);
+  QTest::qWait(10);
+  EXPECT_FALSE(frame->Client()->AnyInstrument());
+  EXPECT_NE(nullptr, console_frame);
+}
+
+TEST_F(MainFrame, CloseQuestionWithAConnectedModem) {
+  modem.installed = 1;
+  modem.dialed = 1;
+  prefs.autohangup_modem = 0;
+  ask.box_answers = {IDCANCEL};
+  frame->close();
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ("Hang up modem before exiting?", ask.boxes.back().text);
+  EXPECT_EQ("Connection Still Active", ask.boxes.back().caption);
+  EXPECT_EQ(MB_YESNOCANCEL, ask.boxes.back().buttons);
+  ask.box_answers = {IDYES};
+  frame->close();
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_EQ(0, modem.dialed);
+}
+
+TEST_F(MainFrame, AcceleratorsActButNotWhileTyping) {
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  QTest::keyClick(frame.get(), Qt::Key_C);
+  ASSERT_NE(nullptr, console_frame);  // c: the first binding, File|Console
+
+  auto* inst = new vekInstDialog;
+  auto* field = new QLineEdit(inst);
+  auto* child = new vekMDIChild(inst, "Polling 3");
+  frame->Client()->addSubWindow(child);
+  child->show();
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_F);
+  EXPECT_EQ("f", field->text());
+  EXPECT_TRUE(ask.boxes.empty());
+}
+
+TEST(MainFrameSmallScreen, NoStatusBarNoHints) {
+  ScriptedQuestions ask;
+  vekMainFrame frame(false);
+  EXPECT_FALSE(HasStatusBar());
+  EXPECT_TRUE(frame.Action(3402)->statusTip().isEmpty());
+  EXPECT_EQ(0, StatusMsg("dropped"));
+}
+}  // namespace

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "links/port.h"
+#include "settings/directory.h"
+#include "settings/preferences.h"
+#include "test_support.h"
+
+namespace {
+class Directory : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGlobals();
+    for (auto& slot : dialing_directory) slot.reset();
+    the_port = &port;
+  }
+  void TearDown() override {
+    the_port = nullptr;
+    for (auto& slot : dialing_directory) slot.reset();
+  }
+  std::vector<int32_t> Polls(int slot) {
+    std::vector<int32_t> out;
+    for (int32_t a : dialing_directory[slot]->polling_configuration) {
+      if (a == -1) break;
+      out.push_back(a);
+    }
+    return out;
+  }
+  vekPort port;
+  TempWorkDir dir;
+  ScriptedQuestions ask;
+};
+
+TEST_F(Directory, LoadsEntriesWithTheReadingRules) {
+  dir.Write("tavox.ini",
+            "[General]\nrawflags=1\n[Directory]\n"
+            "com_port=4\n"  // before any location: re-initialised by the first one
+            "location=Home\ncom_port=2\nbaud_rate=300\nparity=E\nhand_shake=rts_cts\nmodem_flag=1\n"
+            "phone_number=555 0100\npolling_configuration= 5 7  7 5 12\n"
+            "\n; comment\n"
+            "location=Lab\nbaud_rate=fast\nhand_shake=1\nautodial_modem=1\nautopoll_inst=1\nparity= \n"
+            "polling_configuration=\n"
+            "location=Roof\nhand_shake=xon_xoff\nstop_bits=2\npolling_configuration=3 x 4\n");
+  ASSERT_EQ(0, LoadDirectory("tavox.ini", true));
+  ASSERT_EQ(3, DirectoryCount());
+  const DirectoryEntry& home = *dialing_directory[0];
+  EXPECT_EQ("Home", home.location);
+  EXPECT_EQ(2, home.com_port);
+  EXPECT_EQ(300, home.baud_rate);
+  EXPECT_EQ('E', home.parity);
+  EXPECT_EQ(2, home.hand_shake);
+  EXPECT_EQ(1, home.modem_flag);
+  EXPECT_EQ("555 0100", home.phone_number);
+  EXPECT_EQ((std::vector<int32_t>{5, 7, 12}), Polls(0));
+  const DirectoryEntry& lab = *dialing_directory[1];
+  EXPECT_EQ(9600, lab.baud_rate);  // not a number: the field stays
+  EXPECT_EQ(1, lab.hand_shake);
+  EXPECT_EQ(' ', lab.parity);
+  EXPECT_TRUE(Polls(1).empty());
+  EXPECT_EQ(1, dialing_directory[2]->hand_shake);
+  EXPECT_EQ(2, dialing_directory[2]->stop_bits);
+  EXPECT_EQ((std::vector<int32_t>{3, 4}), Polls(2));
+  EXPECT_EQ("Dialing directory loaded from tavox.ini", ask.boxes.back().text);
+}
+
+TEST_F(Directory, SaveAndLoadRoundTrip) {
+  dir.Write("tavox.ini", "first line kept\n[General]\nrawflags=1\n[Directory]\nlocation=old\n");
+  LoadDirectory("tavox.ini", false);
+  DirectoryEntry& e = *dialing_directory[0];
+  e.location = "Station A";
+  e.baud_rate = 300;
+  e.hand_shake = 1;
+  e.parity = 'O';
+  e.polling_configuration = DirectoryEntry::EmptyList();
+  for (int i = 0; i < 120; ++i) e.polling_configuration[i] = i + 1;
+  ASSERT_EQ(1, AddDirectoryEntry());
+  ASSERT_EQ(0, SaveDirectory("tavox.ini"));
+  const std::string text = dir.Read("tavox.ini");
+  EXPECT_NE(std::string::npos, text.find("first line kept\n[General]\nrawflags=1\n[Directory]\nlocation=Station A\n"
+                                         "com_port=1\nbaud_rate=300\ndata_bits=8\nstop_bits=1\nparity=O\n"
+                                         "hand_shake=xon_xoff\nmodem_flag=0\nautodial_modem=0\nautopoll_inst=0\n"
+                                         "phone_number=\npolling_configuration=1 2 3 "));
+  EXPECT_NE(std::string::npos, text.find(" 99 100 \n\nlocation=Untitled-"));
+  EXPECT_EQ(std::string::npos, text.find("location=old"));
+
+  for (auto& slot : dialing_directory) slot.reset();
+  LoadDirectory("tavox.ini", false);
+  ASSERT_EQ(2, DirectoryCount());
+  EXPECT_EQ(1, dialing_directory[0]->hand_shake);  // XON/XOFF survives the round trip
+  EXPECT_EQ(300, dialing_directory[0]->baud_rate);
+  EXPECT_EQ(100u, Polls(0).size());
+}
+
+TEST_F(Directory, NoEntriesGivesTheDefaultDirectorySavedAtOnce) {
+  dir.Write("tavox.ini", "rawflags=1\n");
+  ASSERT_EQ(0, LoadDirectory("tavox.ini", true));
+  ASSERT_EQ(1, DirectoryCount());
+  EXPECT_EQ("Quillon", dialing_directory[0]->location);
+  EXPECT_EQ("error: No dialing directory found -- saving default version.", ask.boxes[0].text);
+  EXPECT_NE(std::string::npos, dir.Read("tavox.ini").find("rawflags=1\n\n[Directory]\nlocation=Quillon\n"));
+}
+
+TEST_F(Directory, FindSelectsExactlyAndFallsBack) {
+  dir.Write("tavox.ini", "[Directory]\nlocation=Quillon\ncom_port=3\nlocation=Lab\nbaud_rate=19200\n"
+                         "phone_number=12345\nautopoll_inst=1\npolling_configuration=9 8\n");
+  LoadDirectory("tavox.ini", false);
+  std::string name = "Lab";
+  EXPECT_EQ(0, FindDirectoryEntry(name, true));
+  EXPECT_EQ(19200, port.baud);
+  EXPECT_EQ("12345", prefs.dial_number);
+  EXPECT_EQ(1, prefs.autopoll);
+  EXPECT_EQ(9, prefs.poll_list[0]);
+  EXPECT_EQ(-1, prefs.poll_list[2]);
+
+  name = "quillon";
+  EXPECT_EQ(0, FindDirectoryEntry(name, true));
+  EXPECT_EQ("error: Unable to locate entry \"quillon\".", ask.boxes.back().text);
+  EXPECT_EQ("Quillon", name);
+  EXPECT_EQ(3, port.com_port);
+
+  for (auto& slot : dialing_directory) slot.reset();
+  name = "Lab";
+  EXPECT_EQ(-1, FindDirectoryEntry(name, true));
+  EXPECT_EQ("None", name);
+}
+
+TEST_F(Directory, TableLimitsAndDeletion) {
+  std::string text = "[Directory]\n";
+  for (int i = 0; i < 300; ++i) text += "location=L" + std::to_string(i) + "\n";
+  dir.Write("tavox.ini", text);
+  ASSERT_EQ(0, LoadDirectory("tavox.ini", false));
+  EXPECT_EQ(256, DirectoryCount());
+  EXPECT_EQ("L255", dialing_directory[255]->location);
+  EXPECT_NE(std::string::npos, ask.boxes.back().text.find("more than 256 locations; \"L256\""));
+  EXPECT_EQ(-1, AddDirectoryEntry());
+  EXPECT_EQ(256, DirectoryCount());
+
+  DeleteDirectoryEntry(0);
+  EXPECT_EQ(255, DirectoryCount());
+  EXPECT_EQ("L1", dialing_directory[0]->location);
+  while (DirectoryCount() > 1) DeleteDirectoryEntry(0);
+  DeleteDirectoryEntry(0);
+  EXPECT_EQ(0, DirectoryCount());
+  EXPECT_EQ(0, AddDirectoryEntry());
+}
+
+TEST_F(Directory, SaveFailuresLeaveTheFileAlone) {
+  dir.Write("tavox.ini", "[Directory]\nlocation=Keep\n");
+  LoadDirectory("tavox.ini", false);
+  mkdir(dir.File("new-tavox.ini").c_str(), 0755);
+  EXPECT_EQ(-1, SaveDirectory("tavox.ini"));
+  EXPECT_EQ("[Directory]\nlocation=Keep\n", dir.Read("tavox.ini"));
+}
+}  // namespace
