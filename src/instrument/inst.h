@@ -1,0 +1,102 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "instrument/record_set.h"
+#include "links/reply_checks.h"
+
+class esc8832;
+class tcpip;
+class vekInstDialog;
+
+// One instrument: its address, identity, link, reply buffers, traffic log and record stores.
+// Every command reaches the instrument through SendCommandAndRead or SendCommand plus
+// ReadResponse; each exchange is one command and one checked reply.
+class vekInst {
+ public:
+  static constexpr size_t kCommandSize = 256;
+  static constexpr size_t kIdentitySize = 16;
+  static constexpr size_t kIpAddressSize = 25;
+  static constexpr size_t kLogPathSize = 256;
+  static constexpr uint16_t kNoVariant = 0x2043;  // "C "
+
+  explicit vekInst(vekInstDialog* owner = nullptr);
+  ~vekInst();
+  vekInst(const vekInst&) = delete;
+  vekInst& operator=(const vekInst&) = delete;
+
+  // --- Protocol.
+  int SendCommand(const char* command);    // 0 or negative
+  int DoSendCommand(const char* command);  // 0 or negative, by link
+  // The serial line's reader: 0 ASCII, -3 binary, -2 checksum error, -1 or a link code.
+  int DoReadResponse(bool report, char* buffer);
+  // 0 good, -1 refused or failed, -2 checksum error, or the link's negative code.
+  int ReadResponse(bool report, bool use_main, bool check);
+  int SendCommandAndRead(const char* command, bool retry, bool report, bool use_main, bool check);
+  char* ResponseBuffer(bool use_main) { return use_main ? main_response.data() : aux_response.data(); }
+  bool IsAsciiResponse(bool use_main);
+  int ResponseLength(bool use_main);
+  // The value part of an ASCII reply, edited in place in the chosen buffer.
+  char* ResponseValue(bool use_main);
+
+  // --- Identification from the "Program No" reply: 0, or -1 when unidentified.
+  int ParseProgramNo(const char* text);
+
+  // --- Traffic log: closes it when open, else opens it (given name, or from the identity).
+  void LogFile(const char* name = nullptr);
+  // Name of the log from the identity, without the working directory.
+  std::string LogFileName() const;
+
+  // Which link carries this instrument's commands.
+  bool OnTcpip() const { return tcp != nullptr; }
+  bool OnEsc8832() const { return esc != nullptr; }
+
+  int address = 0;  // 0 no address byte, else 0x80 | address; -1 for a TCP/IP instrument
+  std::string ip_address;  // 25: host, optionally ":port"
+  int family_flag = 0;
+  int inst_model = 0;
+  int inst_variant = 0;
+  std::array<int, 3> program_version{};
+  int clink_model = 0;
+  int clink_variant = 0;
+  std::array<int, 3> clink_version{};
+  char separator;
+  char terminator;
+  unsigned timeout;
+  std::string inst_name;  // 16
+  std::string program_code = "unknown";  // 16
+  std::string clink_code = "unknown";    // 16
+  std::unique_ptr<esc8832> esc;
+  std::unique_ptr<tcpip> tcp;
+  bool log_open = false;
+  std::array<char, kReplySize> main_response{};
+  std::array<char, kReplySize> aux_response{};
+  std::string last_command;  // 256, lower-cased
+  std::string log_path;      // 256
+  FILE* log_file = nullptr;
+  RecordSet srec{"SRec", 4094};
+  RecordSet lrec{"LRec", 1790};
+  RecordSet erec{"ERec", 1};
+  unsigned base_year = 0;
+  bool stale_layout = false;
+  bool layout_capable = false;
+  bool erec_advise = false;
+  vekInstDialog* owner;
+
+  // Quiet time the instruments need around an exchange, in milliseconds.
+  int pause_ms = 150;
+
+  // Live instruments of the program.
+  static int live_count;
+
+ private:
+  int WaitForFlag(const bool& flag, uint32_t limit_ms);
+  void LogLine(const char* what, const char* text);
+  int ReadBinaryBody(char* buffer, unsigned length);
+};
+
+// Local date and time as the traffic log writes it: "Wed Dec 16 09:33:31 2026".
+std::string LogTimeNow();

@@ -1,0 +1,37 @@
+#pragma once
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <string>
+
+#include "links/sock_manager.h"
+
+// A link to instruments behind an ESC 8832 data logger: commands are framed as on the serial
+// line (address byte, command, terminator; no LF) and sent to the logger's port.
+class esc8832 {
+ public:
+  static constexpr uint16_t kLoggerPort = 9883;
+
+  esc8832();
+
+  // Points the link at the logger; 0, or -1 after "ESC8832: invalid IP address %s".
+  int SetLogger(const std::string& host, uint16_t port = kLoggerPort);
+  int Connect();  // 0 or -1
+  // address 0 sends no address byte. 0 or -1; sets net_busy.
+  int WriteCommand(const char* command, int address, char terminator);
+  int WriteData(const void* bytes, size_t n);  // 0 or -1
+  int ReadDataRequiredLength(char* buffer, size_t n);  // n or -1
+  int ReadData(char* buffer, size_t n);                // count or -1
+  // 0 ASCII, -3 binary, -2 checksum error, -1 malformed binary block, -802 failed read.
+  int DoReadResponse(bool report, char* buffer, int separator, bool* stale);
+  void CloseInst();
+
+  vekStreamSocket socket;
+  sockaddr_in peer{};
+  uint16_t port = kLoggerPort;  // host byte order
+
+  // How long each read waits for the logger's next piece; the instrument's time-out.
+  int timeout_ms = 2000;
+  int connect_timeout_ms = 5000;
+  int pause_ms = 150;
+};

@@ -1,0 +1,42 @@
+#pragma once
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <string>
+
+#include "links/sock_manager.h"
+
+// An instrument's own TCP connection. Commands go out without an address byte, ended by CR;
+// replies may arrive in pieces.
+class tcpip {
+ public:
+  static constexpr uint16_t kDefaultPort = 9880;
+
+  tcpip();
+
+  // Cuts `text` at its first ':' into the host part (kept in `host`) and returns the port
+  // after the colon; 9880 when there is none.
+  uint16_t SplitPort(const std::string& text, std::string* host = nullptr);
+  // 0, or -1 after "TCPIP: invalid IP address %s".
+  int SetAddress(const std::string& host, uint16_t port);
+  int Connect();  // 0 or -1
+  int WriteCommand(const char* command);  // 0 or -1; sets net_busy
+  void Flush();
+  int WriteData(const void* bytes, size_t n);  // 0 or -1
+  // 0 ASCII, -3 binary, -2 checksum error, -1 malformed binary block, -802 no or failed reply.
+  int DoReadResponseReturned(bool report, char* buffer, bool* stale);
+  void CloseInst();
+
+  vekStreamSocket socket;
+  sockaddr_in peer{};
+  uint16_t port = kDefaultPort;  // host byte order; the peer address holds it in network order
+
+  // Waits: for a first byte, for the rest of a reply, and for a connection.
+  int reply_wait_ms = 10000;
+  int completion_ms = 5000;
+  int connect_timeout_ms = 5000;
+  int pause_ms = 150;  // the instruments need this much quiet around an exchange
+
+ private:
+  int ReadMore(char* buffer, size_t have, size_t limit, size_t& got, int left_ms);
+};
