@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "links/modem.h"
+#include "settings/preferences.h"
+#include "settings/preferences_dialog.h"
+#include "test_support.h"
+
+namespace {
+class PreferencesDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGlobals();
+    the_modem = &modem;
+  }
+  void TearDown() override { the_modem = nullptr; }
+  void Type(vekPreferencesDialog& d, int id, const char* text) { d.Control<QLineEdit>(id)->setText(text); }
+  std::vector<std::string> Errors() {
+    std::vector<std::string> out;
+    for (auto& b : ask.boxes)
+      if (b.caption == "Error") out.push_back(b.text);
+    return out;
+  }
+  vekModem modem;
+  TempWorkDir dir;
+  ScriptedQuestions ask;
+};
+
+TEST_F(PreferencesDialog, ShowsTheSettingsAndTheFirstRunDefaults) {
+  prefs.inst_refresh_interval = 42;
+  prefs.force_window_output = 1;
+  {
+    vekPreferencesDialog d(nullptr, 300);
+    EXPECT_EQ("42", d.Control<QLineEdit>(508)->text());
+    EXPECT_TRUE(d.Control<QRadioButton>(313)->isChecked());
+    EXPECT_TRUE(d.Control<QRadioButton>(502)->isChecked());
+    EXPECT_EQ("DT", d.Control<QLineEdit>(208)->text());
+    EXPECT_EQ("Preferences", d.windowTitle());
+  }
+  prefs.first_run = 1;
+  vekPreferencesDialog d(nullptr, 300);
+  EXPECT_EQ(0, prefs.first_run);
+  EXPECT_TRUE(d.Control<QRadioButton>(504)->isChecked());
+  EXPECT_EQ("DT ", d.Control<QLineEdit>(208)->text());
+  EXPECT_EQ("15", d.Control<QLineEdit>(508)->text());
+  EXPECT_TRUE(d.Control<QRadioButton>(312)->isChecked());
+}
+
+TEST_F(PreferencesDialog, ChecksEveryNumberInOnePass) {
+  vekPreferencesDialog d(nullptr, 300);
+  Type(d, 204, "256");
+  Type(d, 508, "4");
+  Type(d, 514, "2500");
+  d.Control<QCheckBox>(107)->setChecked(true);
+  EXPECT_FALSE(d.CanClose());
+  EXPECT_EQ((std::vector<std::string>{"error: Bad modem command terminator: 256.  Must be in the range 0-255.",
+                                      "error: Bad refresh interval: 4.  Must be 0 or in the range 5-60000."}),
+            Errors());
+  EXPECT_FALSE(dir.Exists("tavox.ini"));
+  // What passed is in memory already; what failed keeps its value.
+  EXPECT_EQ(2500u, prefs.inst_timeout);
+  EXPECT_EQ(1, prefs.rawflags);
+  EXPECT_EQ(15u, prefs.inst_refresh_interval);
+  EXPECT_EQ("\r", modem.modem_suffix);
+
+  Type(d, 204, "abc");
+  Type(d, 508, "0");
+  EXPECT_TRUE(d.CanClose());
+  EXPECT_EQ("", modem.modem_suffix);
+  EXPECT_EQ(0u, prefs.inst_refresh_interval);
+  EXPECT_NE(std::string::npos, dir.Read("tavox.ini").find("inst_timeout=2500\n"));
+}
+
+TEST_F(PreferencesDialog, RangeLimits) {
+  struct Case {
+    int id;
+    const char* text;
+    bool ok;
+  } cases[] = {{508, "5", true},    {508, "60000", true}, {508, "60001", false}, {211, "999", true},
+               {211, "1000", false}, {515, "-1", false},   {516, "255", true},    {514, "60001", false}};
+  for (const Case& c : cases) {
+    vekPreferencesDialog d(nullptr, 300);
+    Type(d, c.id, c.text);
+    EXPECT_EQ(c.ok, d.CanClose()) << c.id << " " << c.text;
+  }
+  EXPECT_NE(std::find(Errors().begin(), Errors().end(), "error: Bad dial timeout timeout: 1000.  Must be in the range 0-999."),
+            Errors().end());
+}
+
+TEST_F(PreferencesDialog, DefaultButtonFillsControlsOnly) {
+  vekPreferencesDialog d(nullptr, 300);
+  Type(d, 203, "XY");
+  d.Control<QPushButton>(321)->click();
+  EXPECT_EQ("AT", d.Control<QLineEdit>(203)->text());
+  EXPECT_TRUE(d.Control<QRadioButton>(504)->isChecked());
+  EXPECT_EQ(medium, prefs.inst_dialog_size);
+}
+
+TEST_F(PreferencesDialog, UnknownResource) {
+  vekPreferencesDialog d(nullptr, 301);
+  EXPECT_EQ("error: Unknown dialog type: 301 in PreferencesDialog::SetupWindow", ask.boxes.back().text);
+}
+}  // namespace
