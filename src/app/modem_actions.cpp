@@ -2,10 +2,8 @@
 
 #include "links/modem.h"
 
-// The line status and the hang-up arrive with the serial layer; until then no carrier is seen
-// and hanging up only forgets the dial.
-bool CarrierDetected() { return false; }
+bool CarrierDetected() { return the_modem && the_modem->CarrierDetect() == 1; }
 
 void ModemHangUp() {
-  if (the_modem) the_modem->dialed = 0;
+  if (the_modem) the_modem->HangUp();
 }
