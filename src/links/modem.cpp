@@ -18,6 +18,12 @@ constexpr int kCarrierChecks = 50;
 constexpr long kCarrierCheckMs = 100;
 constexpr size_t kDialTextCap = 64;
 
+// Milliseconds until a point in time, rounded up so that time left never reads as none.
+int MsUntil(std::chrono::steady_clock::time_point until) {
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now()).count();
+  return us > 0 ? static_cast<int>((us + 999) / 1000) : 0;
+}
+
 void EchoChar(char c) {
   if (prefs.report_modem_traffic) ConsoleWriteChar(c, false);
 }
@@ -75,9 +81,13 @@ int vekModem::Write(const char* text, bool wait, bool command_prefix) {
     return 0;
   }
   if (expected_response.empty()) return 0;
-  int budget = -response_wait;
+  // The budget is kept on our own clock: what each line read hands back is rounded to
+  // milliseconds, and a modem that talks without end would otherwise stretch it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(-response_wait);
   char answer[kResponseLine];
   for (;;) {
+    int budget = MsUntil(until);
+    if (budget <= 0) return GCPP_NO_OK;
     budget = GetModemInput(answer, kResponseLine, budget);
     if (budget < 0) return budget;
     if (budget == 0) return GCPP_NO_OK;
@@ -139,11 +149,13 @@ int vekModem::MaybeGetModemChar(char* c) {
 
 int vekModem::Flush() {
   char line[kResponseLine];
-  int budget = response_wait < 0 ? -response_wait : response_wait;
+  const int budget = response_wait < 0 ? -response_wait : response_wait;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget);
   int r = 0;
   do {
-    r = GetModemInput(line, kResponseLine, budget);
-    budget = r;
+    int left = MsUntil(until);
+    if (left <= 0) return 0;
+    r = GetModemInput(line, kResponseLine, left);
   } while (r > 0);
   return r;
 }
