@@ -39,8 +39,11 @@ void vekDialing::TakeModemInput() {
   // Bounded by what is queued now, so a modem that never stops talking still lets us see the clock.
   for (int i = 0; i < 4096 && modem_.MaybeGetModemChar(&c); i++) {
     if (c == '\r' || c == '\n') {
-      shown_response = response;
-      ShowResponse(shown_response);
+      // The empty line between CR and LF would blank the answer the user should still see.
+      if (!response.empty()) {
+        shown_response = response;
+        ShowResponse(shown_response);
+      }
       response.clear();
     } else {
       // An overlong line is shown in pieces rather than lost.
