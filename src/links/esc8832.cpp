@@ -117,19 +117,21 @@ int esc8832::DoReadResponse(bool report, char* buffer, int separator, bool* stal
     DebugMsg("Expecting %u characters (%u) (%u)", length, static_cast<uint8_t>(buffer[1]),
              static_cast<uint8_t>(buffer[2]));
     const size_t room = kReplySize - 4;  // 27996
+    const bool malformed = got >= 0 && length < 2;
     const bool cut = length > room;
-    if (got >= 0 && length > 0) got = ReadData(buffer + 3, cut ? room : length);
+    if (got >= 0 && !malformed) got = ReadData(buffer + 3, cut ? room : length);
     finish();
-    if (got < 0) return fail();
-    if (length < 2) return ErrorMsg("Malformed binary reply (length %u) through the logger.", length);
-    if (cut) {
+    if (malformed || cut) {
+      // Whatever else the logger sends of this block must not be taken for the next reply.
       char drop[1000];
       size_t n;
       while (socket.BytesWaiting() > 0 && socket.Read(drop, sizeof drop, n) && n > 0) {
       }
+      if (malformed) return ErrorMsg("Malformed binary reply (length %u) through the logger.", length);
       return ErrorMsg("Binary reply of %u bytes through the logger is longer than %d bytes.", length,
                       static_cast<int>(room));
     }
+    if (got < 0) return fail();
     const size_t total = static_cast<size_t>(got) + 3;
     // A block cut short at a CR may not even hold its checksum.
     const size_t data = total >= 5 ? total - 2 : 3;

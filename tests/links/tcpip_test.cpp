@@ -1,0 +1,178 @@
+// The TCP/IP link, against a scripted instrument on a loopback socket.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "../instrument/inst_peers.h"
+#include "instrument/inst.h"
+#include "links/link_errors.h"
+#include "links/port.h"
+#include "links/tcpip.h"
+#include "settings/preferences.h"
+#include "test_support.h"
+
+namespace {
+class TcpipInst : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGlobals();
+    prefs.tcpip_enable = 1;
+    inst = std::make_unique<vekInst>();
+    inst->address = -1;
+    inst->pause_ms = 5;
+    link().pause_ms = 5;
+    link().reply_wait_ms = 400;
+    link().completion_ms = 400;
+    std::string host;
+    uint16_t port = link().SplitPort("127.0.0.1:" + std::to_string(peer.port()), &host);
+    ASSERT_EQ(link().SetAddress(host, port), 0);
+  }
+  void TearDown() override { net_busy = false; }
+  tcpip& link() { return *inst->tcp; }
+  void Serve(std::vector<PeerReply> replies) {
+    peer.Serve(std::move(replies));
+    ASSERT_EQ(link().Connect(), 0);
+  }
+  int Exchange(const char* command) { return inst->SendCommandAndRead(command, true, true, true, true); }
+
+  TempWorkDir dir;
+  MessageCapture messages;
+  LoopbackPeer peer;
+  std::unique_ptr<vekInst> inst;
+};
+
+TEST(Tcpip, SplitPortTakesThePortAfterTheColon) {
+  tcpip link;
+  std::string host;
+  EXPECT_EQ(link.SplitPort("analyser.example:9000", &host), 9000);
+  EXPECT_EQ(host, "analyser.example");
+  EXPECT_EQ(link.SplitPort("10.1.2.3", &host), 9880);
+  EXPECT_EQ(host, "10.1.2.3");
+}
+
+TEST(Tcpip, BadAddressIsReported) {
+  ResetGlobals();
+  MessageCapture messages;
+  tcpip link;
+  EXPECT_EQ(link.SetAddress("no such host!", 9880), -1);
+  EXPECT_TRUE(messages.Has("TCPIP: invalid IP address no such host!"));
+}
+
+TEST(Tcpip, ClosedPortFailsAtOnce) {
+  ResetGlobals();
+  prefs.debug_flag = 1;
+  MessageCapture messages;
+  uint16_t closed;
+  {
+    LoopbackPeer gone;  // a port that was just free
+    closed = gone.port();
+  }
+  tcpip link;
+  ASSERT_EQ(link.SetAddress("127.0.0.1", closed), 0);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(link.Connect(), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_TRUE(messages.Has("port not available on host")) << messages.Text();
+}
+
+TEST_F(TcpipInst, CommandGoesOutWithCarriageReturnOnly) {
+  Serve({"set mode remote ok\r\n"});
+  EXPECT_EQ(Exchange("Set Mode Remote"), 0);
+  EXPECT_EQ(peer.Raw(), "Set Mode Remote\r");
+  EXPECT_FALSE(net_busy);
+}
+
+TEST_F(TcpipInst, ReplySplitOverReadsIsJoined) {
+  Serve({PeerReply({"set mode ", "remote ", "ok\r\n"}, 60)});
+  EXPECT_EQ(Exchange("Set Mode Remote"), 0);
+  EXPECT_STREQ(inst->ResponseBuffer(true), "set mode remote ok\r\n");
+  EXPECT_FALSE(messages.Has("Full response"));
+}
+
+TEST_F(TcpipInst, ReplyWithoutItsLineEndIsProcessedAfterTheError) {
+  Serve({"set mode remote ok"});
+  EXPECT_EQ(Exchange("Set Mode Remote"), 0);
+  EXPECT_TRUE(messages.Has("Full response from instrument not received - no cr on end of ascii response!"));
+  EXPECT_STREQ(inst->ResponseBuffer(true), "set mode remote ok");
+}
+
+TEST_F(TcpipInst, BinaryBlockArrivingInPiecesIsCompleted) {
+  std::string payload(2997, 'r');
+  std::string block = BinaryBlock(5, payload);
+  Serve({PeerReply({block.substr(0, 1460), block.substr(1460, 1000), block.substr(2460)}, 50)});
+  EXPECT_EQ(Exchange("Get File"), 0);
+  EXPECT_FALSE(inst->IsAsciiResponse(true));
+  EXPECT_EQ(inst->ResponseLength(true), 3000);
+  EXPECT_EQ(std::string(inst->ResponseBuffer(true), 3000), block);
+}
+
+TEST_F(TcpipInst, BinaryBlockCutShortIsReturnedAfterTheWait) {
+  std::string block = BinaryBlock(1, std::string(2997, 'r'));
+  Serve({block.substr(0, 1460)});
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Exchange("Get Records"), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  EXPECT_EQ(std::string(inst->ResponseBuffer(true), 1460), block.substr(0, 1460));
+  EXPECT_EQ(inst->ResponseBuffer(true)[1460], '\0');
+}
+
+TEST_F(TcpipInst, NoReplyGivesTimeoutWithoutMessage) {
+  Serve({});
+  EXPECT_EQ(Exchange("Program No"), GCPP_TIMEOUT);
+  EXPECT_EQ(messages.Text(), "");
+  EXPECT_FALSE(net_busy);
+}
+
+TEST_F(TcpipInst, InstrumentHangingUpEndsTheWait) {
+  Serve({});
+  link().reply_wait_ms = 10000;
+  EXPECT_EQ(inst->SendCommand("Program No"), 0);
+  peer.Hangup();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(inst->ReadResponse(false, true, true), GCPP_TIMEOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+// The line end is CR and one more byte: the trailer and the stale mark stand before both.
+TEST_F(TcpipInst, ChecksumAndStaleMarkSitBeforeTheTwoByteLineEnd) {
+  struct Case {
+    std::string reply;
+    int result;
+    bool stale;
+  } cases[] = {
+      {"program no processor 42C*\r\n", 0, true},
+      {WithChecksum("program no processor 42C*") + "\r\n", 0, true},
+      {WithChecksum("program no processor 42C") + "\r\n", 0, false},
+      {WithChecksum(std::string("program no ") + std::string(300, 'q')) + "\r\n", 0, false},
+      {"program no processor 42C\nsum 0000\r\n", -1, false},  // four tries, then given up
+  };
+  std::vector<PeerReply> replies;
+  for (const Case& c : cases)
+    for (int i = 0; i < (c.result == 0 ? 1 : 4); i++) replies.emplace_back(c.reply);
+  Serve(replies);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    inst->stale_layout = false;
+    EXPECT_EQ(Exchange("Program No"), c.result);
+    EXPECT_EQ(inst->stale_layout, c.stale);
+  }
+  EXPECT_TRUE(messages.Has("tried 4 times without success"));
+}
+
+TEST_F(TcpipInst, ValueAndIdentityLookPastTheLineEnd) {
+  Serve({"program no processor 42AB010203P clink 17C 040506L*\r\n",
+         WithChecksum("program no processor 42AB010203P clink 17C 040506L*") + "\r\n"});
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(Exchange("Program No"), 0);
+    char* value = inst->ResponseValue(true);
+    EXPECT_EQ(std::string(value).substr(0, 34), "processor 42AB010203P clink 17C 04");
+    EXPECT_EQ(std::string(value).find('*'), std::string::npos);
+    EXPECT_EQ(inst->ParseProgramNo(value), 0);
+    EXPECT_EQ(inst->program_code, " 42AB010203P");
+    EXPECT_EQ(inst->clink_code, " 17C 040506L");
+    EXPECT_EQ(inst->inst_name, "42C-AB");
+  }
+}
+}  // namespace
