@@ -111,6 +111,7 @@ int Xmodem1K::Send(const std::string& path) {
   bool crc = true;
   int r = WaitStart(&crc);
   if (r != 0) return r;
+  used_crc = crc;
 
   std::vector<uint8_t> block(kBlock);
   uint8_t number = 1;

@@ -22,6 +22,8 @@ class Xmodem1K {
   long start_timeout_ms = 60000;  // for the receiver's first request
   long reply_timeout_ms = 10000;  // for each block's answer
   static constexpr int kMaxErrors = 10;
+  bool used_crc = false;  // how the receiver asked for the blocks
+  int errors() const { return errors_; }
 
  private:
   int WaitStart(bool* crc);

@@ -115,10 +115,12 @@ TEST_F(PortTest, GetStringStopsAtTerminatorCountOrDeadline) {
   pty.Send("\xFF\xFE");
   EXPECT_EQ(port.GetString(buf, 1, -1, 1000), 1) << "count 1 returns after one byte";
   EXPECT_EQ(buf[0], ' ');
+  KitSleep(50);  // the pseudo-terminal hands bytes over asynchronously
   port.FlushRx();
   pty.Send("\x01\xFFZ");
   EXPECT_EQ(port.GetString(buf, 60, -1, 1000), 2) << "-1 is the byte 0xFF";
 
+  KitSleep(50);
   port.FlushRx();
   std::thread slow([&] {
     pty.Send("par");
