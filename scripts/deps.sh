@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those that are missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
-          fonts-dejavu-core xvfb xauth xdotool dbus-daemon dbus-bin libglib2.0-bin lrzsz socat poppler-utils)
+          fonts-dejavu-core xvfb xauth xdotool dbus-daemon dbus-bin libglib2.0-bin lrzsz socat poppler-utils clang)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

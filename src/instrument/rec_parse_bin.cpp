@@ -48,8 +48,9 @@ constexpr float kPow10[10] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e
 // Writes the formatted text into a fixed-size row text, cut to fit.
 template <size_t N>
 void SetText(std::array<char, N>& dest, const char* text) {
-  std::strncpy(dest.data(), text, N - 1);
-  dest[N - 1] = 0;
+  const size_t n = std::min(std::strlen(text), N - 1);
+  std::memcpy(dest.data(), text, n);
+  dest[n] = 0;
 }
 }  // namespace
 
