@@ -84,12 +84,16 @@ TEST(SerialDeviceOpen, PermissionDeniedNamesTheGroupToJoin) {
   chmod(dir.path().c_str(), 0755);
   std::string path = dir.File("ttyLocked");
   const group* g = getgrnam("dialout");
-  gid_t gid = g ? g->gr_gid : 20;
   if (geteuid() == 0) {
-    ASSERT_EQ(chown(path.c_str(), 0, gid), 0);
+    ASSERT_EQ(chown(path.c_str(), 0, g ? g->gr_gid : 20), 0);
+    chmod(path.c_str(), 0660);
+  } else {
+    chmod(path.c_str(), 0);  // not even its owner may open it
   }
-  chmod(path.c_str(), 0660);
-  std::string expect_group = g ? "dialout" : std::to_string(gid);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  const group* owner = getgrgid(st.st_gid);
+  std::string expect_group = owner ? owner->gr_name : std::to_string(st.st_gid);
   setenv("TAVOX_COM5", path.c_str(), 1);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
