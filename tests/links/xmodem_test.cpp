@@ -58,7 +58,7 @@ class RxReceiver {
   bool waited_ = false;
 };
 
-class XmodemRxTest : public ::testing::TestWithParam<std::tuple<size_t, const char*, bool>> {
+class XmodemRxTest : public ::testing::TestWithParam<std::tuple<size_t, std::string, bool>> {
  protected:
   void SetUp() override { ResetGlobals(); }
   TempWorkDir dir;
@@ -89,7 +89,7 @@ TEST_P(XmodemRxTest, ReceiverGetsTheFileUpToThePadding) {
   };
   EXPECT_EQ(sender.Send(dir.File("image.bin")), 0);
   EXPECT_EQ(sender.used_crc, crc);
-  if (std::string(options).find("--errors") != std::string::npos) {
+  if (options.find("--errors") != std::string::npos) {
     EXPECT_GT(sender.errors(), 0);
   }
   EXPECT_EQ(last_progress, static_cast<long>(size));
@@ -102,12 +102,18 @@ TEST_P(XmodemRxTest, ReceiverGetsTheFileUpToThePadding) {
   EXPECT_EQ(got.substr(size), std::string(padded - size, '\x1A'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, XmodemRxTest,
-                         ::testing::Values(std::make_tuple(size_t{3000}, "-c", true),
-                                           std::make_tuple(size_t{2048}, "-c", true),
-                                           std::make_tuple(size_t{1500}, "", false),
+std::string CaseName(const ::testing::TestParamInfo<XmodemRxTest::ParamType>& info) {
+  static const char* const names[] = {"Crc", "CrcWholeBlocks", "Checksum", "CrcWithDamagedBlocks"};
+  return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Rx, XmodemRxTest,
+                         ::testing::Values(std::make_tuple(size_t{3000}, std::string("-c"), true),
+                                           std::make_tuple(size_t{2048}, std::string("-c"), true),
+                                           std::make_tuple(size_t{1500}, std::string(), false),
                                            // rx damages some blocks on purpose: they are sent again
-                                           std::make_tuple(size_t{5000}, "-c --errors 4000", true)));
+                                           std::make_tuple(size_t{5000}, std::string("-c --errors 4000"), true)),
+                         CaseName);
 
 namespace {
 // A receiver on a pseudo-terminal that answers each block by a rule.
