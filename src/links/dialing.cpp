@@ -103,5 +103,6 @@ int vekDialing::NextTurnMs() const {
 
 int vekDialing::WakeFd() {
   vekSerial* serial = modem_.Link();
-  return serial ? serial->device().fd() : -1;
+  // A line that has gone away polls readable for ever: wait on the clock alone then.
+  return serial && !serial->Lost() ? serial->device().fd() : -1;
 }

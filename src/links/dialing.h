@@ -22,7 +22,7 @@ class vekDialing {
   void Cancel();
 
   int NextTurnMs() const;
-  int WakeFd();  // -1 when the modem has no line
+  int WakeFd();  // -1 when the modem has no usable line; ask again each turn
 
   // Seconds left now, as shown: (deadline - now + 500) / 1000.
   int SecondsLeft() const;

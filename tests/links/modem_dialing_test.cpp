@@ -176,3 +176,20 @@ TEST_F(DialingTest, ModemLinesAreShownOneAtATimeAndLongOnesInPieces) {
   EXPECT_EQ(d.responses[d.responses.size() - 2], std::string(130, 'z'));
   EXPECT_EQ(d.shown_response, std::string(70, 'z'));
 }
+
+TEST_F(DialingTest, LineLostMidDialWaitsAsleepUntilTheDeadline) {
+  RecordingDialing d(modem, "1", 1);
+  d.Open();
+  ASSERT_TRUE(d.IdleAction());
+  pty.CloseMaster();
+  long cpu = CpuMs();
+  auto start = std::chrono::steady_clock::now();
+  while (d.IdleAction()) {
+    pollfd p{d.WakeFd(), POLLIN, 0};
+    poll(&p, 1, d.NextTurnMs());
+  }
+  EXPECT_EQ(d.result, vekDialing::kNotConnected);
+  EXPECT_LT(ElapsedMs(start), 3000);
+  EXPECT_LT(CpuMs() - cpu, 300) << "a dead line must not make the dial spin";
+  EXPECT_TRUE(console.Has("has closed or gone away"));
+}
