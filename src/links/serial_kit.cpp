@@ -326,7 +326,11 @@ int SerialLink::Read(uint8_t* buffer, int n, long timeout_ms) {
     long left = MsLeft(deadline);
     if (left == 0) return got;
     pollfd p{device_.fd(), POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return Fail(GCPP_SYSTEM_CALL);
+    int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) return Fail(GCPP_SYSTEM_CALL);
+    // A hang-up with nothing to read would wake poll at once for ever.
+    if (ready > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+      return got > 0 ? got : Lose(GCPP_READ_ERROR);
   }
 }
 
