@@ -79,6 +79,12 @@ void vekStreamSocket::Close() {
   fd_ = -1;
 }
 
+void vekStreamSocket::Attach(int fd) {
+  Close();
+  fd_ = fd;
+  if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
 int vekStreamSocket::BytesWaiting() {
   int n = 0;
   if (fd_ < 0 || ioctl(fd_, FIONREAD, &n) != 0) {

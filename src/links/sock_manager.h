@@ -39,6 +39,8 @@ class vekStreamSocket {
   int Connect(const sockaddr_in& peer, int timeout_ms);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // Takes over a connected stream (made non-blocking), closing any previous one.
+  void Attach(int fd);
 
   // Bytes waiting to be read, 0 when none, -1 on failure.
   int BytesWaiting();

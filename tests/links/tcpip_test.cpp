@@ -10,6 +10,7 @@
 #include "links/port.h"
 #include "links/tcpip.h"
 #include "settings/preferences.h"
+#include "app/system.h"
 #include "test_support.h"
 
 namespace {
@@ -74,6 +75,50 @@ TEST(Tcpip, ClosedPortFailsAtOnce) {
   EXPECT_EQ(link.Connect(), -1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_TRUE(messages.Has("port not available on host")) << messages.Text();
+}
+
+// A listener that never accepts, its queue full: further connections are left unanswered.
+TEST(Tcpip, UnansweredConnectGivesUpAfterItsTimeOut) {
+  ResetGlobals();
+  prefs.debug_flag = 1;
+  MessageCapture messages;
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  socklen_t len = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  std::vector<std::unique_ptr<tcpip>> links;
+  bool timed_out = false;
+  for (int i = 0; i < 4 && !timed_out; i++) {
+    links.push_back(std::make_unique<tcpip>());
+    tcpip& link = *links.back();
+    link.connect_timeout_ms = 300;
+    ASSERT_EQ(link.SetAddress("127.0.0.1", ntohs(a.sin_port)), 0);
+    auto start = std::chrono::steady_clock::now();
+    if (link.Connect() != 0) {
+      timed_out = true;
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    }
+  }
+  close(listener);
+  ASSERT_TRUE(timed_out);
+  EXPECT_TRUE(messages.Has("Error on Connect(127.0.0.1) host not found")) << messages.Text();
+}
+
+TEST_F(TcpipInst, CommandWaitsForTheExchangeBeforeIt) {
+  Serve({"no 1\r\n"});
+  net_busy = true;
+  static int turns;
+  turns = 0;
+  SetProcessHook([] {
+    if (++turns == 3) net_busy = false;
+  });
+  EXPECT_EQ(Exchange("NO"), 0);
+  SetProcessHook(nullptr);
+  EXPECT_EQ(turns, 3);
 }
 
 TEST_F(TcpipInst, CommandGoesOutWithCarriageReturnOnly) {
