@@ -115,13 +115,14 @@ TEST_F(PortTest, GetStringStopsAtTerminatorCountOrDeadline) {
   pty.Send("\xFF\xFE");
   EXPECT_EQ(port.GetString(buf, 1, -1, 1000), 1) << "count 1 returns after one byte";
   EXPECT_EQ(buf[0], ' ');
-  KitSleep(50);  // the pseudo-terminal hands bytes over asynchronously
-  port.FlushRx();
+  // Take exactly what is left ("rest" and the two bytes): the pseudo-terminal hands bytes over
+  // asynchronously, so a flush after a pause may leave some behind on a busy machine.
+  EXPECT_EQ(port.ReadRequiredLength(reinterpret_cast<uint8_t*>(buf), 6, 1000), 6);
   pty.Send("\x01\xFFZ");
   EXPECT_EQ(port.GetString(buf, 60, -1, 1000), 2) << "-1 is the byte 0xFF";
+  EXPECT_EQ(port.ReadRequiredLength(reinterpret_cast<uint8_t*>(buf), 1, 1000), 1);
+  EXPECT_EQ(buf[0], 'Z');
 
-  KitSleep(50);
-  port.FlushRx();
   std::thread slow([&] {
     pty.Send("par");
     KitSleep(150);
