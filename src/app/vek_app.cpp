@@ -6,6 +6,7 @@
 
 #include "app/about_dialog.h"
 #include "app/commands.h"
+#include "app/connection_commands.h"
 #include "app/console_store.h"
 #include "app/fonts.h"
 #include "app/help.h"
@@ -70,6 +71,7 @@ void vekApp::ConnectCommands() {
   vekMainFrame* f = frame_.get();
   f->SetHandler(CM_PREFERENCES, [f] { preferences_runner(f); });
   f->SetHandler(CM_HELP, [] { OpenHelp(); });
+  ConnectCommCommands(f);
   f->SetHandler(CM_ABOUT, [f] {
     vekAboutDlg about(f);
     about.Execute();
@@ -107,7 +109,7 @@ void vekApp::StartAutomaticFeatures() {
     DebugMsg("socketmanager init %d", sock_manager->ready ? 1 : 0);
     EndWaitCursor();
   } else if (prefs.autoinit_port) {
-    // Connecting to the selected location comes with the connection commands.
+    ConnectLocation(frame_.get());
   }
 }
 

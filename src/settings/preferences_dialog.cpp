@@ -26,6 +26,7 @@ vekModem& Modem() {
 
 vekPreferencesDialog::vekPreferencesDialog(QWidget* parent, int resource_id) : vekDialog(parent, resource_id) {
   if (resource_id == 300) Build300();
+  if (resource_id == 2200) Build2200();
   SetupWindow();
 }
 
@@ -201,7 +202,10 @@ void vekPreferencesDialog::SetupWindow() {
     ErrorMsg("Unknown dialog type: %d in PreferencesDialog::SetupWindow", ResourceId());
     return;
   }
-  if (ResourceId() != 300) return;
+  if (ResourceId() == 2200) {
+    Setup2200();
+    return;
+  }
   const Preferences& p = prefs;
   const vekModem& m = Modem();
   Check(301)->setChecked(p.autoinit_port);
@@ -275,15 +279,24 @@ void vekPreferencesDialog::SetDefaults() {
 }
 
 void vekPreferencesDialog::Command(int command) {
-  if (command == 321) {
-    SetDefaults();
-    return;
+  switch (command) {
+    case 321: SetDefaults(); return;
+    case 2235: CmEdit(); return;
+    case 2236: CmNew(); return;
+    case 2237: CmDelete(); return;
+    case 2238: CmEditOk(); return;
+    case 2239: CmEditCancel(); return;
+    default: break;
   }
   vekDialog::Command(command);
 }
 
 bool vekPreferencesDialog::CanClose() {
-  if (ResourceId() != 300) return true;
+  if (ResourceId() == 2200) return CanClose2200();
+  if (ResourceId() != 300) {
+    ErrorMsg("Unknown dialog type: %d in PreferencesDialog::BreakdownWindow", ResourceId());
+    return false;
+  }
   Preferences& p = prefs;
   vekModem& m = Modem();
   bool ok = true;

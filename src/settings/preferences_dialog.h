@@ -2,6 +2,8 @@
 #include "ui/dialog.h"
 
 class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -18,11 +20,30 @@ class vekPreferencesDialog : public vekDialog {
 
   bool dark_gray_needed = false;
 
+  // Communications Settings (2200): the dialing directory's locations.
+  uint8_t editing = 0;
+  int32_t changes = 0;
+  int32_t selected = -1;
+  void ShowSelected();
+  void ViewMode();
+  void CmEdit();
+  void CmNew();
+  void CmDelete();
+  void CmEditOk();
+  void CmEditCancel();
+
  protected:
   void Command(int command) override;
 
  private:
   void Build300();
+  void Build2200();
+  void Setup2200();
+  bool CanClose2200();
+  void FillLocations(int select_slot);
+  int SelectedSlot() const;
+  void SetFieldsEnabled(bool on);
+  QComboBox* List(int id) const;
   QCheckBox* Check(int id) const;
   QRadioButton* Radio(int id) const;
   QLineEdit* Edit(int id) const;

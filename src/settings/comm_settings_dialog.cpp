@@ -1,0 +1,295 @@
+// The Communications Settings dialog (2200): the Preferences dialog's class with another
+// resource number, showing and editing the dialing directory.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "app/colours.h"
+#include "app/messages.h"
+#include "app/system.h"
+#include "app/user_questions.h"
+#include "links/com_ports.h"
+#include "settings/directory.h"
+#include "settings/preferences.h"
+#include "settings/preferences_dialog.h"
+
+namespace {
+const int kBauds[] = {115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200};
+
+// Each entry field: its control, its label and the label's twin.
+struct Field {
+  int control;
+  const char* label;
+};
+const Field kFields[] = {{2204, "Com"},          {2207, "Baud Rate"},    {2210, "Len"},
+                         {2213, "Stop"},         {2216, "Parity"},       {2219, "Handshake"},
+                         {2222, "Enable Modem"}, {2225, "Phone Number"}, {2228, "Autodial"},
+                         {2231, "Polling Config"}, {2234, "Autopoll"}};
+
+std::string PollingText(const DirectoryEntry& e) {
+  std::string text;
+  for (int i = 0; i < 100 && e.polling_configuration[i] != -1; ++i) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(e.polling_configuration[i]);
+  }
+  return text;
+}
+}  // namespace
+
+QComboBox* vekPreferencesDialog::List(int id) const { return Control<QComboBox>(id); }
+
+void vekPreferencesDialog::Build2200() {
+  setWindowTitle("Communications Settings");
+  const QColor disabled = palette().color(QPalette::Disabled, QPalette::WindowText);
+  dark_gray_needed = disabled == QColor(LightGrey.r, LightGrey.g, LightGrey.b);
+  DebugMsg("dark_gray_needed: %d", dark_gray_needed ? 1 : 0);
+
+  auto* top = new QVBoxLayout(this);
+  auto* where = new QGridLayout;
+  where->addWidget(new QLabel("Location", this), 0, 0);
+  auto* stack = new QStackedLayout;
+  auto* locations = new QComboBox(this);
+  Number(locations, 2201);
+  locations->setMinimumWidth(260);
+  auto* name = new QLineEdit(this);
+  Number(name, 2240);
+  name->setMaxLength(64);
+  stack->addWidget(locations);
+  stack->addWidget(name);
+  where->addLayout(stack, 0, 1, 1, 3);
+  top->addLayout(where);
+  connect(locations, &QComboBox::activated, this, [this] { ShowSelected(); });
+
+  auto* grid = new QGridLayout;
+  int row = 0, col = 0;
+  for (const Field& f : kFields) {
+    // The label and its twin share one place; the twin stays readable while the field is disabled.
+    auto* place = new QStackedLayout;
+    auto* plain = new QLabel(f.label, this);
+    auto* twin = new QLabel(f.label, this);
+    Number(plain, f.control - 2);
+    Number(twin, f.control - 1);
+    twin->setAutoFillBackground(true);
+    QPalette tp = twin->palette();
+    tp.setColor(QPalette::WindowText, QColor(Grey.r, Grey.g, Grey.b));
+    tp.setColor(QPalette::Window, QColor(LightGrey.r, LightGrey.g, LightGrey.b));
+    twin->setPalette(tp);
+    place->addWidget(plain);
+    place->addWidget(twin);
+    QWidget* control;
+    if (f.control == 2222 || f.control == 2228 || f.control == 2234) {
+      control = new QCheckBox(this);
+    } else if (f.control == 2225 || f.control == 2231) {
+      auto* e = new QLineEdit(this);
+      e->setMaxLength(127);
+      control = e;
+    } else {
+      control = new QComboBox(this);
+    }
+    Number(control, f.control);
+    grid->addLayout(place, row, col * 2);
+    grid->addWidget(control, row, col * 2 + 1);
+    if (++col == 2 || f.control == 2225 || f.control == 2231) {
+      col = 0;
+      ++row;
+    }
+  }
+  top->addLayout(grid);
+
+  auto* edit_buttons = new QHBoxLayout;
+  for (auto [id, text] : {std::pair{2235, "Edit"}, {2236, "New"}, {2237, "Delete"}, {2238, "OK"}, {2239, "Cancel"}})
+    edit_buttons->addWidget(CommandButton(text, id));
+  edit_buttons->addStretch();
+  top->addLayout(edit_buttons);
+
+  auto* question = new QHBoxLayout;
+  question->addWidget(new QLabel("Connect to selected location?", this));
+  question->addStretch();
+  question->addWidget(CommandButton("Yes", 6));
+  question->addWidget(CommandButton("No", 7));
+  question->addWidget(CommandButton("Help", 9));
+  top->addLayout(question);
+  Control<QPushButton>(6)->setDefault(true);
+}
+
+void vekPreferencesDialog::FillLocations(int select_slot) {
+  QComboBox* list = List(2201);
+  list->clear();
+  for (int i = 0; i < kDirectorySlots && dialing_directory[i]; ++i) {
+    const QString name = QString::fromLatin1(dialing_directory[i]->location.c_str());
+    int at = 0;
+    while (at < list->count() && list->itemText(at) < name) ++at;
+    list->insertItem(at, name, i);
+  }
+  list->setCurrentIndex(list->findData(select_slot));
+}
+
+int vekPreferencesDialog::SelectedSlot() const {
+  QComboBox* list = List(2201);
+  return list->currentIndex() < 0 ? -1 : list->currentData().toInt();
+}
+
+void vekPreferencesDialog::Setup2200() {
+  int remembered = 0;
+  for (int i = 0; i < kDirectorySlots && dialing_directory[i]; ++i)
+    if (dialing_directory[i]->location == prefs.directory_entry) {
+      remembered = i;
+      break;
+    }
+  for (int id : {2201, 2204, 2207, 2210, 2213, 2216, 2219}) List(id)->clear();
+  FillLocations(remembered);
+  for (int n = 1; n <= kComPorts; ++n)
+    List(2204)->addItem(QString("%1 (%2)").arg(n).arg(QString::fromStdString(ComDevicePath(n))), n);
+  for (int baud : kBauds) List(2207)->addItem(QString::number(baud), baud);
+  List(2210)->addItem("8", 8);
+  List(2213)->addItem("1", 1);
+  const DirectoryEntry* first = dialing_directory[0].get();
+  List(2216)->addItem("N", first ? first->parity : 'N');
+  List(2219)->addItem("None", first ? first->hand_shake : 0);
+  for (const Field& f : kFields) Control<QWidget>(f.control - 1)->setVisible(dark_gray_needed);
+  ViewMode();
+  ShowSelected();
+}
+
+void vekPreferencesDialog::ShowSelected() {
+  QComboBox* list = List(2201);
+  if (list->currentIndex() < 0) {
+    list->setCurrentIndex(0);
+    WarningMsg("Nothing was selected!");
+  }
+  const int slot = SelectedSlot();
+  selected = list->currentIndex();
+  if (slot < 0) {
+    ErrorMsg("Bad entry number!  Please contact VEK.");
+    return;
+  }
+  if (slot >= kDirectorySlots || !dialing_directory[slot]) {
+    ErrorMsg("Null dialing_directory entry (%d)!  Please contact VEK.", slot);
+    return;
+  }
+  const DirectoryEntry& e = *dialing_directory[slot];
+  List(2204)->setCurrentIndex(std::clamp(e.com_port - 1, 0, kComPorts - 1));
+  int baud = List(2207)->findData(e.baud_rate);
+  List(2207)->setCurrentIndex(baud >= 0 ? baud : List(2207)->findData(9600));
+  for (int id : {2210, 2213, 2216, 2219}) List(id)->setCurrentIndex(0);
+  Control<QCheckBox>(2222)->setChecked(e.modem_flag);
+  Control<QCheckBox>(2228)->setChecked(e.autodial_modem);
+  Control<QCheckBox>(2234)->setChecked(e.autopoll_inst);
+  Control<QLineEdit>(2225)->setText(QString::fromLatin1(e.phone_number.c_str()));
+  Control<QLineEdit>(2231)->setText(QString::fromStdString(PollingText(e)));
+}
+
+void vekPreferencesDialog::SetFieldsEnabled(bool on) {
+  for (const Field& f : kFields) {
+    Control<QWidget>(f.control)->setEnabled(on);
+    if (dark_gray_needed) {
+      Control<QWidget>(f.control - 2)->setVisible(on);
+      Control<QWidget>(f.control - 1)->setVisible(!on);
+    } else {
+      Control<QWidget>(f.control - 2)->setEnabled(on);
+    }
+  }
+}
+
+void vekPreferencesDialog::ViewMode() {
+  List(2201)->show();
+  List(2201)->setEnabled(true);
+  Control<QLineEdit>(2240)->hide();
+  SetFieldsEnabled(false);
+  for (int id : {2235, 2236, 2237}) Control<QWidget>(id)->show();
+  for (int id : {2238, 2239}) Control<QWidget>(id)->hide();
+  List(2201)->setFocus();
+  editing = 0;
+}
+
+void vekPreferencesDialog::CmEdit() {
+  editing = 1;
+  ++changes;
+  QLineEdit* name = Control<QLineEdit>(2240);
+  List(2201)->hide();
+  name->setText(List(2201)->currentText());
+  name->show();
+  name->selectAll();
+  name->setFocus();
+  SetFieldsEnabled(true);
+  for (int id : {2235, 2236, 2237}) Control<QWidget>(id)->hide();
+  for (int id : {2238, 2239}) Control<QWidget>(id)->show();
+}
+
+void vekPreferencesDialog::CmEditOk() {
+  if (editing) {
+    const int slot = SelectedSlot();
+    if (slot >= 0 && slot < kDirectorySlots && dialing_directory[slot]) {
+      DirectoryEntry& e = *dialing_directory[slot];
+      e.location = Control<QLineEdit>(2240)->text().toLatin1().toStdString().substr(0, kLocationCap - 1);
+      e.com_port = List(2204)->currentData().toInt();
+      e.baud_rate = List(2207)->currentData().toInt();
+      e.data_bits = List(2210)->currentData().toInt();
+      e.stop_bits = List(2213)->currentData().toInt();
+      e.parity = static_cast<char>(List(2216)->currentData().toInt());
+      e.hand_shake = List(2219)->currentData().toInt();
+      e.modem_flag = Control<QCheckBox>(2222)->isChecked();
+      e.autodial_modem = Control<QCheckBox>(2228)->isChecked();
+      e.autopoll_inst = Control<QCheckBox>(2234)->isChecked();
+      e.phone_number = Control<QLineEdit>(2225)->text().toLatin1().toStdString().substr(0, kPhoneNumberCap - 1);
+      const std::string polls = Control<QLineEdit>(2231)->text().toLatin1().toStdString().substr(0, 127);
+      ParsePollingList(polls.c_str(), e.polling_configuration);
+      FillLocations(slot);
+      Control<QLineEdit>(2231)->setText(QString::fromStdString(PollingText(e)));
+    }
+  }
+  ViewMode();
+}
+
+void vekPreferencesDialog::CmEditCancel() {
+  editing = 0;
+  --changes;
+  ViewMode();
+  ShowSelected();
+}
+
+void vekPreferencesDialog::CmNew() {
+  const int slot = AddDirectoryEntry();
+  if (slot < 0) return;  // the table is full: said so, nothing changed
+  ++changes;
+  editing = 0;
+  FillLocations(slot);
+  List(2201)->setFocus();
+  ShowSelected();
+}
+
+void vekPreferencesDialog::CmDelete() {
+  const int slot = SelectedSlot();
+  if (slot < 0) return;
+  char text[200];
+  snprintf(text, sizeof text, "\n\n  Delete %s?", List(2201)->currentText().toLatin1().constData());
+  if (Ask().MessageBox(text, "", MB_YESNO, MB_ICONQUESTION) != IDYES) return;
+  ++changes;
+  editing = 0;
+  DeleteDirectoryEntry(slot);
+  const int n = DirectoryCount();
+  if (n > 0) {
+    FillLocations(n - 1);
+  } else {
+    CmNew();
+  }
+  List(2201)->setFocus();
+  ShowSelected();
+}
+
+bool vekPreferencesDialog::CanClose2200() {
+  if (editing) CmEditOk();
+  const int slot = SelectedSlot();
+  if (slot >= 0 && slot < kDirectorySlots && dialing_directory[slot]) {
+    prefs.directory_entry = CutText(dialing_directory[slot]->location, kDirectoryEntryCap);
+    ApplyDirectoryEntry(slot);
+  }
+  if (changes != 0) SaveDirectory(kIniFile);
+  return true;
+}
