@@ -79,12 +79,14 @@ int vekInst::ReadResponse(bool report, bool use_main, bool check) {
   char* buffer = ResponseBuffer(use_main);
   memset(buffer, 0, kReplySize);
   int result;
-  if (tcp)
+  if (tcp) {
     result = tcp->DoReadResponseReturned(report, buffer, &stale_layout);
-  else if (esc)
+  } else if (esc) {
+    esc->timeout_ms = static_cast<int>(timeout);
     result = esc->DoReadResponse(report, buffer, static_cast<uint8_t>(separator), &stale_layout);
-  else
+  } else {
     result = DoReadResponse(report, buffer);
+  }
 
   const char* sent = last_command.c_str();
   if (result == 0 && check) {
