@@ -1,7 +1,9 @@
 // Identification from the "Program No" reply, and the value part of a reply.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ostream>
 
 #include "instrument/inst.h"
 #include "settings/preferences.h"
@@ -18,6 +20,22 @@ struct Identity {
   const char* program_code;
   const char* clink_code;
 };
+
+// Test names show the reply, control bytes escaped.
+std::string Shown(const std::string& text) {
+  std::string shown;
+  for (unsigned char c : text.substr(0, 40)) {
+    if (c >= 0x20 && c < 0x7F && c != '"') {
+      shown += static_cast<char>(c);
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+void PrintTo(const Identity& c, std::ostream* os) { *os << Shown(c.reply); }
 
 class ParseProgramNoTable : public ::testing::TestWithParam<Identity> {
  protected:
@@ -83,6 +101,8 @@ struct Value {
   std::string reply;
   const char* value;
 };
+
+void PrintTo(const Value& c, std::ostream* os) { *os << Shown(c.reply); }
 
 class ResponseValueTable : public ::testing::TestWithParam<Value> {};
 
