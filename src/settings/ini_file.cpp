@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/messages.h"
 #include "app/system.h"
 
 void WriteIniHeader(FILE* f) { fprintf(f, ";;; \n;;; TAVOX.INI %s;;; \n", CTimeNow().c_str()); }
@@ -64,6 +65,21 @@ bool ScanUnsigned(const char* text, uint32_t& value) {
   if (!ScanSigned(text, v)) return false;
   value = static_cast<uint32_t>(v);
   return true;
+}
+
+int BeginIniRewrite(const std::string& file_name, IniRewrite& r) {
+  r.old_path = WorkPath(file_name);
+  r.new_path = WorkPath(kNewIniFile);
+  r.old_file = fopen(r.old_path.c_str(), "r");
+  if (!r.old_file) ErrorMsg("Can't open old directory file \"%s\" for reading.", r.old_path.c_str());
+  r.new_file = fopen(r.new_path.c_str(), "w");
+  if (!r.new_file) {
+    if (r.old_file) fclose(r.old_file);
+    r.old_file = nullptr;
+    return ErrorMsg("Can't open new directory file \"%s\" for writing.", r.new_path.c_str());
+  }
+  WriteIniHeader(r.new_file);
+  return 0;
 }
 
 IniReplace ReplaceIniFile(FILE* new_file, const std::string& new_path, const std::string& old_path,

@@ -30,6 +30,16 @@ void StripLineEnd(std::string& text);
 bool ScanSigned(const char* text, int32_t& value);
 bool ScanUnsigned(const char* text, uint32_t& value);
 
+// The two files of a rewrite of tavox.ini: the old one to copy from (null when it could not be
+// opened, which is reported) and the new one, already holding the header.
+struct IniRewrite {
+  std::string old_path, new_path;
+  FILE* old_file = nullptr;
+  FILE* new_file = nullptr;
+};
+// 0, or -1 (reported) when the new file cannot be created; then nothing is open.
+int BeginIniRewrite(const std::string& file_name, IniRewrite& r);
+
 // Puts the new file in place of the old one without a moment in which no settings file exists:
 // the new file is flushed to disk, the backup becomes a link to (or copy of) the old file, and one
 // atomic rename replaces the old file.

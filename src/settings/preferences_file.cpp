@@ -202,17 +202,12 @@ int LoadPreferences(const std::string& file_name, bool announce) {
 }
 
 int SavePreferences(const std::string& file_name) {
-  const std::string old_path = WorkPath(file_name);
-  const std::string new_path = WorkPath(kNewIniFile);
-  FILE* old_file = fopen(old_path.c_str(), "r");
-  if (!old_file) ErrorMsg("Can't open old directory file \"%s\" for reading.", old_path.c_str());
-  FILE* new_file = fopen(new_path.c_str(), "w");
-  if (!new_file) {
-    if (old_file) fclose(old_file);
-    return ErrorMsg("Can't open new directory file \"%s\" for writing.", new_path.c_str());
-  }
-
-  WriteIniHeader(new_file);
+  IniRewrite file;
+  if (BeginIniRewrite(file_name, file) != 0) return -1;
+  FILE* old_file = file.old_file;
+  FILE* new_file = file.new_file;
+  const std::string& old_path = file.old_path;
+  const std::string& new_path = file.new_path;
   WriteSections(new_file);
   if (old_file) {
     std::string line;
