@@ -1,0 +1,207 @@
+#include "sim_simulator.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace sim {
+
+namespace {
+std::vector<std::string> Split(const std::string& text, char at) {
+  std::vector<std::string> parts;
+  size_t start = 0, end;
+  while ((end = text.find(at, start)) != std::string::npos) {
+    parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') out += '\\', out += static_cast<char>(c);
+    else if (c < 0x20) {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\u%04x", c);
+      out += hex;
+    } else out += static_cast<char>(c);
+  }
+  return out + "\"";
+}
+
+std::string InstrumentJson(const Instrument& inst) {
+  return "{\"name\":" + Json(inst.Name()) + ",\"model\":" + std::to_string(inst.id().model->model) +
+         ",\"address\":" + std::to_string(inst.address()) + ",\"generation\":" + Json(GenerationKey(inst.id().generation)) + "}";
+}
+}  // namespace
+
+bool ParseInstrumentSpec(const std::string& text, InstrumentSpec* spec, std::string* error) {
+  *spec = InstrumentSpec{};
+  std::vector<std::string> at = Split(text, ':');
+  if (at.size() > 2) {
+    *error = "\"" + text + "\": more than one ':'";
+    return false;
+  }
+  if (at.size() == 2) {
+    char* end = nullptr;
+    long a = strtol(at[1].c_str(), &end, 10);
+    if (at[1].empty() || *end || a < 1 || a > 127) {
+      *error = "\"" + text + "\": the address must be 1..127, not \"" + at[1] + "\"";
+      return false;
+    }
+    spec->address = static_cast<int>(a);
+    spec->has_address = true;
+  }
+  std::vector<std::string> words = Split(Lower(at[0]), '-');
+  spec->model = FindInstModelByKey(words[0]);
+  if (!spec->model && !words[0].empty() && words[0].find_first_not_of("0123456789") == std::string::npos)
+    spec->model = FindInstModel(atoi(words[0].c_str()));
+  if (!spec->model) {
+    std::string keys;
+    for (const InstModel* m = InstModelsBegin(); m != InstModelsEnd(); ++m) keys += std::string(keys.empty() ? "" : ", ") + m->key;
+    *error = "\"" + text + "\": unknown instrument type \"" + words[0] + "\" (known: " + keys + ")";
+    return false;
+  }
+  for (size_t i = 1; i < words.size(); i++) {
+    const std::string& w = words[i];
+    InstVariant v;
+    if (w == "older") spec->generation = Generation::kOlder;
+    else if (w == "newer") spec->generation = Generation::kNewer;
+    else if (w == "family") spec->generation = Generation::kFamily;
+    else if (VariantFromKey(w, &v)) spec->variant = v;
+    else {
+      *error = "\"" + text + "\": \"" + w + "\" is neither a generation (older, newer, family) nor a variant (hl, tl, ps)";
+      return false;
+    }
+  }
+  if (!HasVariant(*spec->model, spec->variant)) {
+    *error = "\"" + text + "\": the " + spec->model->plain + " type is not built in the " + VariantKey(spec->variant) + " variant";
+    return false;
+  }
+  if (spec->model->filter_records && spec->generation == Generation::kOlder) {
+    *error = "\"" + text + "\": filter samplers have no older firmware";
+    return false;
+  }
+  return true;
+}
+
+bool Matches(const Instrument& inst, const std::string& target) {
+  if (target == "*") return true;
+  InstrumentSpec spec;
+  std::string error;
+  if (!ParseInstrumentSpec(target, &spec, &error)) return false;
+  const Identity& id = inst.id();
+  if (spec.model != id.model) return false;
+  if (spec.has_address && spec.address != id.address) return false;
+  const std::string base = Lower(target.substr(0, target.find(':')));
+  if (base.find("older") != std::string::npos || base.find("newer") != std::string::npos ||
+      base.find("family") != std::string::npos)
+    if (spec.generation != id.generation) return false;
+  return true;
+}
+
+Simulator::~Simulator() { Stop(); }
+
+std::shared_ptr<Instrument> Simulator::Make(const InstrumentSpec& spec) {
+  Identity id{spec.model, spec.generation, spec.variant, spec.address};
+  auto inst = std::make_shared<Instrument>(id);
+  inst->checksums = checksums;
+  return inst;
+}
+
+SerialLine* Simulator::AddSerial(const std::vector<InstrumentSpec>& specs, const std::string& device, long baud) {
+  std::vector<std::shared_ptr<Instrument>> instruments;
+  for (const InstrumentSpec& s : specs) {
+    for (auto& other : instruments)
+      if (other->address() == s.address) {
+        error_ = "two instruments at address " + std::to_string(s.address) + " on one serial line";
+        return nullptr;
+      }
+    if (specs.size() > 1 && s.address == 0) {
+      error_ = "every instrument on a shared serial line needs an address (TYPE:ADDRESS)";
+      return nullptr;
+    }
+    instruments.push_back(Make(s));
+  }
+  auto line = std::make_unique<SerialLine>(instruments, log_);
+  if (line->Open(device, baud) != 0) {
+    error_ = line->error();
+    return nullptr;
+  }
+  line->Start();
+  serial_.push_back(std::move(line));
+  return serial_.back().get();
+}
+
+NetEndpoint* Simulator::AddTcp(const InstrumentSpec& spec, const std::string& host, uint16_t port) {
+  auto end = std::make_unique<NetEndpoint>(LinkKind::kTcp, std::vector<std::shared_ptr<Instrument>>{Make(spec)}, log_);
+  if (end->Open(host, port) != 0) {
+    error_ = end->error();
+    return nullptr;
+  }
+  end->Start();
+  tcp_.push_back(std::move(end));
+  return tcp_.back().get();
+}
+
+NetEndpoint* Simulator::AddLogger(const std::vector<InstrumentSpec>& specs, const std::string& host, uint16_t port) {
+  std::vector<std::shared_ptr<Instrument>> instruments;
+  for (const InstrumentSpec& s : specs) {
+    if (s.address == 0) {
+      error_ = "every instrument behind the logger needs an address (TYPE:ADDRESS)";
+      return nullptr;
+    }
+    instruments.push_back(Make(s));
+  }
+  auto end = std::make_unique<NetEndpoint>(LinkKind::kLogger, instruments, log_);
+  if (end->Open(host, port) != 0) {
+    error_ = end->error();
+    return nullptr;
+  }
+  end->Start();
+  loggers_.push_back(std::move(end));
+  return loggers_.back().get();
+}
+
+void Simulator::Stop() {
+  for (auto& s : serial_) s->Stop();
+  for (auto& t : tcp_) t->Stop();
+  for (auto& l : loggers_) l->Stop();
+}
+
+std::vector<std::shared_ptr<Instrument>> Simulator::Instruments() const {
+  std::vector<std::shared_ptr<Instrument>> all;
+  for (auto& s : serial_) all.insert(all.end(), s->instruments().begin(), s->instruments().end());
+  for (auto& t : tcp_) all.insert(all.end(), t->instruments().begin(), t->instruments().end());
+  for (auto& l : loggers_) all.insert(all.end(), l->instruments().begin(), l->instruments().end());
+  return all;
+}
+
+std::string Simulator::ReadyJson() const {
+  std::string j = "{\"event\":\"ready\",\"pid\":" + std::to_string(getpid()) + ",\"serial\":[";
+  for (size_t i = 0; i < serial_.size(); i++) {
+    j += std::string(i ? "," : "") + "{\"path\":" + Json(serial_[i]->path()) + ",\"instruments\":[";
+    for (size_t k = 0; k < serial_[i]->instruments().size(); k++) j += (k ? "," : "") + InstrumentJson(*serial_[i]->instruments()[k]);
+    j += "]}";
+  }
+  j += "],\"tcp\":[";
+  for (size_t i = 0; i < tcp_.size(); i++) {
+    const NetEndpoint& t = *tcp_[i];
+    j += std::string(i ? "," : "") + "{\"host\":" + Json(t.host()) + ",\"port\":" + std::to_string(t.port());
+    if (t.has_transfer_ports())
+      j += ",\"config_port\":" + std::to_string(t.port() + 8) + ",\"firmware_port\":" + std::to_string(t.port() + 9);
+    j += ",\"instrument\":" + InstrumentJson(*t.instruments()[0]) + "}";
+  }
+  j += "],\"logger\":[";
+  for (size_t i = 0; i < loggers_.size(); i++) {
+    const NetEndpoint& l = *loggers_[i];
+    j += std::string(i ? "," : "") + "{\"host\":" + Json(l.host()) + ",\"port\":" + std::to_string(l.port()) + ",\"instruments\":[";
+    for (size_t k = 0; k < l.instruments().size(); k++) j += (k ? "," : "") + InstrumentJson(*l.instruments()[k]);
+    j += "]}";
+  }
+  return j + "]}";
+}
+
+}  // namespace sim
