@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "instrument/rec_parse.h"
 #include "instrument/record_set.h"
 #include "links/reply_checks.h"
 
@@ -50,6 +52,22 @@ class vekInst {
   // Name of the log from the identity, without the working directory.
   std::string LogFileName() const;
 
+  // --- Records: the stores' parsers and formatter, run for this instrument.
+  // Gives all three stores their arrays → 0 or -1.
+  int Init();
+  // A record reply into `recs` → records added, 0 or -1. A reply that lies in one of the reply
+  // buffers is read no further than that buffer's end; any other text ends at its zero byte.
+  int ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap);
+  int ParseOldRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap);
+  int doParseRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap);
+  int ParseBinRecResponse(RecordSet& recs, const char* block, unsigned n_recs);
+  // Rows (or, with `titles`, the title line) of a store as text; the flag column follows
+  // layout_capable.
+  std::string FormatRec(const RecordSet& recs, unsigned first, unsigned n, bool titles,
+                        std::string_view separator, std::string_view line_end) const;
+  // Rows were added to erec: tells the data-service clients that follow it.
+  void ERecAdvise();
+
   // Which link carries this instrument's commands.
   bool OnTcpip() const { return tcp != nullptr; }
   bool OnEsc8832() const { return esc != nullptr; }
@@ -93,6 +111,23 @@ class vekInst {
   static int live_count;
 
  private:
+  // What the record parsers ask of this instrument: its Init, the year from "Date", and
+  // word of new rows.
+  class RecHost : public RecQuery {
+   public:
+    explicit RecHost(vekInst& inst) : inst_(inst) {}
+    int Init() override;
+    int QueryDate(std::string& value) override;
+    void RowsAdded(RecordSet& recs) override;
+
+   private:
+    vekInst& inst_;
+  };
+  RecHost rec_host{*this};
+  RecParseEnv RecEnv() { return RecParseEnv{rec_host, base_year, separator}; }
+  // The reply from `reply` to the end of the buffer it lies in (or to its zero byte).
+  std::string_view ReplyView(const char* reply) const;
+
   int WaitForFlag(const bool& flag, uint32_t limit_ms);
   void LogLine(const char* what, const char* text);
   int ReadBinaryBody(char* buffer, unsigned length);

@@ -1,0 +1,64 @@
+// The record parsers and the formatter, run for one instrument: its stores, its year, its
+// separator and its "Date" query.
+#include <cstdint>
+#include <cstring>
+
+#include "instrument/inst.h"
+#include "instrument/rec_format.h"
+
+int vekInst::RecHost::Init() { return inst_.Init(); }
+
+int vekInst::RecHost::QueryDate(std::string& value) {
+  int result = inst_.SendCommand("Date");
+  if (result < 0) return result;
+  result = inst_.ReadResponse(false, false, false);
+  value = inst_.ResponseValue(false);
+  return result;
+}
+
+void vekInst::RecHost::RowsAdded(RecordSet& recs) {
+  if (&recs == &inst_.erec) inst_.ERecAdvise();
+}
+
+// The data-service topic of the instrument hooks in here once it exists.
+void vekInst::ERecAdvise() {}
+
+int vekInst::Init() { return InitRecordSets(srec, lrec, erec); }
+
+std::string_view vekInst::ReplyView(const char* reply) const {
+  if (!reply) return {};
+  for (const auto* buffer : {&main_response, &aux_response}) {
+    const char* begin = buffer->data();
+    const char* end = begin + buffer->size();
+    // Compared as addresses: a pointer into another object is not ordered against these.
+    const auto at = reinterpret_cast<uintptr_t>(reply);
+    if (at >= reinterpret_cast<uintptr_t>(begin) && at < reinterpret_cast<uintptr_t>(end))
+      return std::string_view(reply, static_cast<size_t>(end - reply));
+  }
+  return std::string_view(reply, strlen(reply));
+}
+
+int vekInst::ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap) {
+  RecParseEnv env = RecEnv();
+  return ::ParseRecResponse(recs, ReplyView(reply), n_recs, wrap, env);
+}
+
+int vekInst::ParseOldRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap) {
+  RecParseEnv env = RecEnv();
+  return ::ParseOldRecResponse(recs, ReplyView(text), n_recs, wrap, env);
+}
+
+int vekInst::doParseRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap) {
+  RecParseEnv env = RecEnv();
+  return ::doParseRecResponse(recs, ReplyView(text), n_recs, wrap, env);
+}
+
+int vekInst::ParseBinRecResponse(RecordSet& recs, const char* block, unsigned n_recs) {
+  RecParseEnv env = RecEnv();
+  return ::ParseBinRecResponse(recs, ReplyView(block), n_recs, env);
+}
+
+std::string vekInst::FormatRec(const RecordSet& recs, unsigned first, unsigned n, bool titles,
+                               std::string_view separator, std::string_view line_end) const {
+  return ::FormatRec(recs, first, n, titles, separator, line_end, layout_capable);
+}
