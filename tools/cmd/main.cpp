@@ -14,6 +14,7 @@
 #include "links/esc8832.h"
 #include "links/port.h"
 #include "links/tcpip.h"
+#include "records.h"
 #include "settings/preferences.h"
 
 namespace {
@@ -35,13 +36,21 @@ const char kUsage[] =
     "                         no parity, 1 stop bit)\n"
     "  -w, --timeout MS       how long to wait for a reply, in milliseconds (default 2000)\n"
     "  -i, --identify         send \"Program No\" first and print what identifies the instrument\n"
+    "  -r, --records lrec|srec START COUNT\n"
+    "                         after the commands, download COUNT long (lrec) or short (srec)\n"
+    "                         records by number, from record START back towards the newest\n"
+    "                         (record 0 is the newest), and print them sorted by time: a title\n"
+    "                         line, then one line per record, a blank between columns. Needs an\n"
+    "                         instrument that reports its record layouts (\"LRec Layout\",\n"
+    "                         \"SRec Layout\"); records come ten to a request (\"LR12\", \"SR12\")\n"
     "  -v, --verbose          show the debug trace on stderr\n"
     "  -h, --help             show this help\n"
     "\n"
     "Exit status: 0 when every exchange succeeded, 1 when one failed, 2 for bad options.\n"
     "Examples:\n"
     "  tavox-cmd -s /dev/ttyUSB0 -a 5 \"Set Mode Remote\" \"NO\"\n"
-    "  tavox-cmd -t 192.0.2.10:9000 --identify\n";
+    "  tavox-cmd -t 192.0.2.10:9000 --identify\n"
+    "  tavox-cmd -t 192.0.2.10 --records lrec 99 100 > last-100-long-records.txt\n";
 
 // Messages of the protocol code go to stderr as they are: no windows here.
 class StderrQuestions : public UserQuestions {
@@ -94,6 +103,64 @@ bool ParseNumber(const char* text, long low, long high, long& value) {
   return end != text && *end == '\0' && value >= low && value <= high;
 }
 
+// What --records asks for.
+struct RecordsRequest {
+  bool wanted = false;
+  bool long_recs = true;
+  long start = 0;
+  long count = 0;
+};
+
+// Takes "--records STORE START COUNT" (or "-r", or "--records=STORE START COUNT") out of the
+// arguments, so the option parser sees the rest as usual. → 0, or 2 with the reason on stderr.
+int TakeRecordsOption(std::vector<char*>& args, RecordsRequest& request) {
+  for (size_t i = 1; i < args.size(); i++) {
+    std::string arg = args[i];
+    if (arg == "--") break;
+    std::vector<std::string> values;
+    size_t taken = 0;
+    if (arg == "--records" || arg == "-r") {
+      taken = 4;
+    } else if (arg.rfind("--records=", 0) == 0) {
+      values.push_back(arg.substr(10));
+      taken = 3;
+    } else {
+      continue;
+    }
+    if (request.wanted) {
+      fprintf(stderr, "tavox-cmd: --records may be given once\n");
+      return 2;
+    }
+    for (size_t k = 1; k < taken; k++) {
+      if (i + k >= args.size()) {
+        fprintf(stderr, "tavox-cmd: --records needs lrec or srec, the first record number and a count\n");
+        return 2;
+      }
+      values.push_back(args[i + k]);
+    }
+    if (values[0] == "lrec" || values[0] == "LRec") {
+      request.long_recs = true;
+    } else if (values[0] == "srec" || values[0] == "SRec") {
+      request.long_recs = false;
+    } else {
+      fprintf(stderr, "tavox-cmd: --records reads lrec or srec, not \"%s\"\n", values[0].c_str());
+      return 2;
+    }
+    if (!ParseNumber(values[1].c_str(), 0, 2147483646, request.start)) {
+      fprintf(stderr, "tavox-cmd: the first record number must be 0..2147483646, not \"%s\"\n", values[1].c_str());
+      return 2;
+    }
+    if (!ParseNumber(values[2].c_str(), 1, 2147483647, request.count)) {
+      fprintf(stderr, "tavox-cmd: the record count must be 1..2147483647, not \"%s\"\n", values[2].c_str());
+      return 2;
+    }
+    request.wanted = true;
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i + taken));
+    i--;
+  }
+  return 0;
+}
+
 int Identify(vekInst& inst) {
   if (inst.SendCommand("Program No") < 0 || inst.ReadResponse(true, true, true) < 0) return 1;
   int result = inst.ParseProgramNo(inst.ResponseValue(true));
@@ -116,6 +183,13 @@ int Identify(vekInst& inst) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  RecordsRequest records;
+  if (TakeRecordsOption(args, records) != 0) return 2;
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
+
   static const option kOptions[] = {
       {"serial", required_argument, nullptr, 's'}, {"tcp", required_argument, nullptr, 't'},
       {"esc8832", required_argument, nullptr, 'e'}, {"address", required_argument, nullptr, 'a'},
@@ -159,8 +233,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "tavox-cmd: name one link: --serial, --tcp or --esc8832 (see --help)\n");
     return 2;
   }
-  if (optind >= argc && !identify) {
-    fprintf(stderr, "tavox-cmd: nothing to send: give commands or --identify (see --help)\n");
+  if (optind >= argc && !identify && !records.wanted) {
+    fprintf(stderr, "tavox-cmd: nothing to send: give commands, --identify or --records (see --help)\n");
     return 2;
   }
 
@@ -226,6 +300,13 @@ int main(int argc, char** argv) {
     else
       printf("%s\n", Hex(inst.ResponseBuffer(true), inst.ResponseLength(true)).c_str());
     fflush(stdout);
+  }
+  if (records.wanted && status == 0) {
+    RecordSet& recs = records.long_recs ? inst.lrec : inst.srec;
+    // What arrived before a failure is still shown.
+    if (LoadRecordsByNumber(inst, recs, static_cast<int>(records.start), static_cast<unsigned>(records.count)) != 0)
+      status = 1;
+    if (recs.HasArrays()) PrintRecords(inst, recs, stdout);
   }
   if (inst.tcp) inst.tcp->CloseInst();
   if (inst.esc) inst.esc->CloseInst();
