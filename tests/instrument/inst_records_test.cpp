@@ -155,3 +155,35 @@ TEST_F(InstRecords, FormatRecFollowsLayoutCapable) {
   EXPECT_EQ(inst->FormatRec(inst->lrec, 0, 1, true, " ", "\n"), "Time   Date    Flags       NO       CO\n");
 }
 }  // namespace
+
+// On the serial line a binary block arrives with its checksum behind it; the records stop at the
+// block's own length.
+TEST(InstRecordsSerial, BinaryBlockWithChecksum) {
+  ResetGlobals();
+  prefs.inst_timeout = 400;
+  TempWorkDir dir;
+  ScriptedQuestions questions;
+  PtyLine line{7};
+  vekPort port(7, 9600);
+  the_port = &port;
+  ASSERT_EQ(port.PortInit(), 0);
+  {
+    vekInst inst;
+    inst.pause_ms = 1;
+    inst.address = 0x85;
+    inst.srec.bformat = "t D N";
+    inst.srec.max_data = 1;
+    const std::string block = BinaryBlock(1, std::string("\x08\x05\x0C\x1F\x4C\x10\x00", 7));
+    line.Serve({block + Sum16(block)});
+    ASSERT_EQ(inst.SendCommandAndRead("SR12 0 1", true, true, true, true), 0);
+    // Asked for two, the block holds one.
+    ASSERT_EQ(inst.ParseRecResponse(inst.srec, inst.ResponseValue(true), 2, false), 1);
+    EXPECT_EQ(inst.srec.count, 1u);
+    EXPECT_EQ(inst.srec.TimeAt(0), "08:05");
+    EXPECT_EQ(inst.srec.DateAt(0), "12-31-26");
+    EXPECT_EQ(inst.srec.UintAt(0, 0), 16u);
+  }
+  line.peer.Stop();
+  the_port = nullptr;
+  serial_busy = false;
+}
