@@ -633,7 +633,7 @@ Reply Instrument::Dispatch(const std::string& echo, const std::vector<std::strin
     (l ? lrec_b_ : srec_b_) = static_cast<int>(b);
     return Text(echo, "ok");
   }
-  if ((w[0] == "lrec" || w[0] == "srec") && (w.size() < 2 || w[1] != "mem" || !newer))
+  if ((w[0] == "lrec" || w[0] == "srec") && (w.size() < 2 || !newer || (w[1] != "mem" && w[1] != "layout")))
     return Records(echo, w[0] == "lrec", std::vector<std::string>(w.begin() + 1, w.end()), false);
 
   if (newer) {
