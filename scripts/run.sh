@@ -1,11 +1,48 @@
 #!/usr/bin/env bash
-# Builds Tavox and starts it in a fresh working directory under the build tree,
-# so nothing of the user's own settings is touched.
+# Builds Tavox and starts it in a fresh working directory under the build tree, so nothing of the
+# user's own settings is touched, with simulated instruments to talk to: three analysers on a
+# serial line (COM1, addresses 1-3) and one on TCP/IP (127.0.0.1:19880).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/build.sh"
 build=${BUILD_DIR:-$top/build}
 work="$build/run"
 mkdir -p "$work"
+
+ready="$work/sim-ready.json"
+"$build/tools/sim/tavox-sim" --serial nox:1,co:2,o3-family:3 --tcp 19880=co-family \
+  --log "$work/sim-frames.log" > "$ready" &
+sim=$!
+trap 'kill $sim 2>/dev/null || true' EXIT
+for _ in $(seq 50); do grep -q '"ready"' "$ready" 2>/dev/null && break; sleep 0.1; done
+pty=$(grep -o '"path":"[^"]*"' "$ready" | head -n 1 | cut -d'"' -f4)
+[ -n "$pty" ] || { echo "tavox-sim did not start; see $ready" >&2; exit 1; }
+echo "Simulated serial line: $pty (COM1); TCP/IP instrument: 127.0.0.1:19880"
+
+# A first start gets a location for the simulated line, connected at start-up.
+if [ ! -f "$work/tavox.ini" ]; then
+  cat > "$work/tavox.ini" <<INI
+[General]
+autoinit_port=1
+directory_entry=Simulator
+[Instrument]
+tcpip_addr=127.0.0.1:19880
+[Directory]
+location=Simulator
+com_port=1
+baud_rate=9600
+data_bits=8
+stop_bits=1
+parity=N
+hand_shake=none
+modem_flag=0
+autodial_modem=0
+autopoll_inst=1
+phone_number=
+polling_configuration=1 2 3 
+INI
+fi
+
 export TAVOX="$work/"
-exec "$build/src/tavox" "$@"
+export TAVOX_COM1="$pty"
+"$build/src/tavox" "$@"

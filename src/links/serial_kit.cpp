@@ -131,6 +131,9 @@ void SerialDevice::Close() {
     lines_->Set(ModemLines::kRts, false);
   }
   lines_.reset();
+  // The exclusive flag belongs to the terminal, not to our descriptor: left set, it would keep
+  // everyone but root out of the line (ourselves at the next start included).
+  ioctl(fd_, TIOCNXCL);
   ::close(fd_);  // also drops the advisory lock
   fd_ = -1;
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,9 +52,18 @@ TEST_F(SerialKitTest, OpenRaisesDtrAndRtsAndCloseLowersThem) {
   EXPECT_TRUE(state->dtr);
   EXPECT_TRUE(state->rts);
   EXPECT_EQ(device.path(), pty.slave_path);
+  int exclusive = 0;
+  int probe = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);  // root passes the exclusive flag
+  ASSERT_GE(probe, 0);
+  EXPECT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
   device.Close();
   EXPECT_FALSE(state->dtr);
   EXPECT_FALSE(state->rts);
+  // Left set, the flag would lock every other user (and our next start) out of the line.
+  EXPECT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  close(probe);
 }
 
 TEST_F(SerialKitTest, SecondOpenOfTheSameDeviceIsRefusedAndNamesTheDevice) {
