@@ -1,4 +1,5 @@
 #pragma once
+#include "test_support.h"
 // Stand-ins for an instrument at the far end of a link: a pseudo-terminal for the serial line
 // and loopback sockets for TCP/IP and the ESC 8832 logger. Each answers every command it receives
 // with the next scripted reply, from its own thread, while the program waits for the reply.
@@ -210,24 +211,7 @@ class PtyLine {
 };
 
 // Collects every message while it lives.
-class MessageCapture {
- public:
-  MessageCapture() : previous_(console_store) { console_store = &store_; }
-  ~MessageCapture() { console_store = previous_; }
-  std::string Text() const {
-    std::string all;
-    for (int i = 0; i < store_.ShownLines(); i++) {
-      all += store_.Line(i);
-      all += '\n';
-    }
-    return all;
-  }
-  bool Has(const std::string& part) const { return Text().find(part) != std::string::npos; }
-
- private:
-  ConsoleStore store_;
-  ConsoleStore* previous_;
-};
+using MessageCapture = ConsoleCapture;
 
 // Appends the checksum trailer an instrument puts on an ASCII reply (before the line end).
 inline std::string WithChecksum(const std::string& text, char separator = '\n') {

@@ -39,7 +39,7 @@ class RecordingDialing : public vekDialing {
 
 long CpuMs() {
   rusage u{};
-  getrusage(RUSAGE_SELF, &u);
+  getrusage(RUSAGE_THREAD, &u);  // this thread only: the dial runs here
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000L + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000L;
 }
 

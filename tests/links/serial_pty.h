@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/console_store.h"
+#include "test_support.h"
 #include "app/system.h"
 #include "settings/preferences.h"
 
@@ -74,25 +74,6 @@ class PtyPair {
   int com_;
 };
 
-// Collects every message and every echoed character while it lives.
-class ConsoleCapture {
- public:
-  ConsoleCapture() : previous_(console_store) { console_store = &store_; }
-  ~ConsoleCapture() { console_store = previous_; }
-  std::string Text() const {
-    std::string all;
-    for (int i = 0; i < store_.ShownLines(); i++) {
-      all += store_.Line(i);
-      all += '\n';
-    }
-    return all;
-  }
-  bool Has(const std::string& part) const { return Text().find(part) != std::string::npos; }
-
- private:
-  ConsoleStore store_;
-  ConsoleStore* previous_;
-};
 
 inline long ElapsedMs(std::chrono::steady_clock::time_point since) {
   return static_cast<long>(

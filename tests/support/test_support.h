@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_store.h"
 #include "app/user_questions.h"
 
 // Answers the program's questions from a script and records what was asked.
@@ -47,3 +48,23 @@ class TempWorkDir {
 
 // Resets the global settings and message gates to the built-in defaults.
 void ResetGlobals();
+
+// Collects every message and every echoed character while it lives.
+class ConsoleCapture {
+ public:
+  ConsoleCapture() : previous_(console_store) { console_store = &store_; }
+  ~ConsoleCapture() { console_store = previous_; }
+  std::string Text() const {
+    std::string all;
+    for (int i = 0; i < store_.ShownLines(); i++) {
+      all += store_.Line(i);
+      all += '\n';
+    }
+    return all;
+  }
+  bool Has(const std::string& part) const { return Text().find(part) != std::string::npos; }
+
+ private:
+  ConsoleStore store_;
+  ConsoleStore* previous_;
+};
