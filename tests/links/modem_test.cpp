@@ -75,7 +75,10 @@ TEST_F(ModemTest, AnswersOtherThanOkAreSkippedUntilTheBudgetRunsOut) {
 TEST_F(ModemTest, ModemThatNeverStopsTalkingCannotHoldTheWaitPastItsBudget) {
   std::atomic<bool> flood{true};
   std::thread chatter([&] {
-    while (flood) pty.Send("RING RING RING RING RING RING RING RING RING RING\r\n");
+    // Never blocks: once the program stops reading, a full line must not keep this thread alive.
+    const std::string ring = "RING RING RING RING RING RING RING RING RING RING\r\n";
+    while (flood)
+      if (write(pty.master, ring.data(), ring.size()) < 0) KitSleep(1);
   });
   modem.link = port.Link();
   modem.SetResponseWait(400);
