@@ -38,11 +38,11 @@ TEST(SimOptions, AcceptsEveryLinkAndRefusesWhatItCannotRun) {
             0)
       << error;
   ASSERT_EQ(o.serial.size(), 1u);
-  EXPECT_EQ(o.serial[0].specs.size(), 3u);
-  EXPECT_EQ(o.serial[0].specs[2].variant, InstVariant::kPrimaryStandard);
-  EXPECT_EQ(o.serial[0].specs[1].generation, sim::Generation::kOlder);
-  EXPECT_EQ(o.tcp.at(0).specs.at(0).generation, sim::Generation::kFamily);
-  EXPECT_EQ(o.logger.at(0).specs.at(1).address, 2);
+  EXPECT_EQ(o.serial[0].choices.size(), 3u);
+  EXPECT_EQ(o.serial[0].choices[2].variant, InstVariant::kPrimaryStandard);
+  EXPECT_EQ(o.serial[0].choices[1].generation, sim::Generation::kOlder);
+  EXPECT_EQ(o.tcp.at(0).choices.at(0).generation, sim::Generation::kFamily);
+  EXPECT_EQ(o.logger.at(0).choices.at(1).address, 2);
   EXPECT_EQ(o.faults.at(0).target, "co:7");
   EXPECT_EQ(o.faults.at(0).value, 300);
   EXPECT_TRUE(o.checksums);

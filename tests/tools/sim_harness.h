@@ -43,8 +43,8 @@ class SimTarget {
  public:
   static constexpr int kCom = 7;
 
-  // `spec` is the instrument under test; `neighbours` share its serial line or logger.
-  SimTarget(Via via, const std::string& spec, std::vector<std::string> neighbours = {}, unsigned timeout_ms = 1500)
+  // `choice` is the instrument under test; `neighbours` share its serial line or logger.
+  SimTarget(Via via, const std::string& choice, std::vector<std::string> neighbours = {}, unsigned timeout_ms = 1500)
       : via_(via) {
     ResetGlobals();
     prefs.inst_timeout = timeout_ms;
@@ -52,12 +52,12 @@ class SimTarget {
     prefs.esc8832_enable = via == Via::kLogger;
     prefs.esc8832_ip_addr = "127.0.0.1";
     std::string error;
-    sim::InstrumentSpec s;
-    EXPECT_TRUE(sim::ParseInstrumentSpec(spec, &s, &error)) << error;
-    std::vector<sim::InstrumentSpec> all{s};
+    sim::InstrumentChoice s;
+    EXPECT_TRUE(sim::ParseInstrumentChoice(choice, &s, &error)) << error;
+    std::vector<sim::InstrumentChoice> all{s};
     for (const std::string& n : neighbours) {
-      sim::InstrumentSpec other;
-      EXPECT_TRUE(sim::ParseInstrumentSpec(n, &other, &error)) << error;
+      sim::InstrumentChoice other;
+      EXPECT_TRUE(sim::ParseInstrumentChoice(n, &other, &error)) << error;
       all.push_back(other);
     }
     inst = std::make_unique<vekInst>();

@@ -44,7 +44,7 @@ void TakeERecLayout(SimTarget& t) {
 
 TEST_P(OnEveryLink, IdentifiesEachFirmwareGeneration) {
   struct Case {
-    const char* spec;
+    const char* choice;
     int family;
     const char* name;
     const char* program_code;
@@ -55,8 +55,8 @@ TEST_P(OnEveryLink, IdentifiesEachFirmwareGeneration) {
       {"o3-family-ps:9", 1, "68v", "Ostrine 68v", 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
-    SimTarget t(GetParam(), c.spec);
+    SCOPED_TRACE(c.choice);
+    SimTarget t(GetParam(), c.choice);
     ASSERT_EQ(t.Identify(), 0);
     EXPECT_EQ(t.inst->family_flag, c.family);
     // Over TCP/IP there is no address to add to the name.

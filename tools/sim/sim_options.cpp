@@ -68,14 +68,14 @@ bool Number(const std::string& text, long low, long high, long* value) {
   return !text.empty() && *end == '\0' && errno == 0 && *value >= low && *value <= high;
 }
 
-bool SpecList(const std::string& list, std::vector<InstrumentSpec>* specs, std::string* error) {
+bool SpecList(const std::string& list, std::vector<InstrumentChoice>* choices, std::string* error) {
   size_t start = 0;
   while (start <= list.size()) {
     size_t end = list.find(',', start);
     if (end == std::string::npos) end = list.size();
-    InstrumentSpec spec;
-    if (!ParseInstrumentSpec(list.substr(start, end - start), &spec, error)) return false;
-    specs->push_back(spec);
+    InstrumentChoice choice;
+    if (!ParseInstrumentChoice(list.substr(start, end - start), &choice, error)) return false;
+    choices->push_back(choice);
     start = end + 1;
   }
   return true;
@@ -97,8 +97,8 @@ bool NetOption(const char* name, const std::string& text, bool list, Options::Ne
     return false;
   }
   net->port = static_cast<uint16_t>(p);
-  if (!SpecList(text.substr(eq + 1), &net->specs, error)) return false;
-  if (!list && net->specs.size() != 1) {
+  if (!SpecList(text.substr(eq + 1), &net->choices, error)) return false;
+  if (!list && net->choices.size() != 1) {
     *error = std::string("--") + name + " \"" + text + "\": one instrument per TCP/IP port";
     return false;
   }
@@ -121,7 +121,7 @@ int ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         Options::Serial s;
         size_t eq = arg.find('=');
         if (eq != std::string::npos) s.device = arg.substr(0, eq);
-        if (!SpecList(eq == std::string::npos ? arg : arg.substr(eq + 1), &s.specs, error)) return -1;
+        if (!SpecList(eq == std::string::npos ? arg : arg.substr(eq + 1), &s.choices, error)) return -1;
         options->serial.push_back(s);
         break;
       }
@@ -156,8 +156,8 @@ int ParseOptions(int argc, char** argv, Options* options, std::string* error) {
           *error = "--fault \"" + arg + "\": unknown fault \"" + f.kind + "\" (see --help)";
           return -1;
         }
-        InstrumentSpec spec;
-        if (f.target != "*" && !ParseInstrumentSpec(f.target, &spec, error)) return -1;
+        InstrumentChoice choice;
+        if (f.target != "*" && !ParseInstrumentChoice(f.target, &choice, error)) return -1;
         options->faults.push_back(f);
         break;
       }
@@ -196,11 +196,11 @@ int Apply(const Options& options, Simulator& sim, std::string* error) {
   }
   sim.checksums = options.checksums;
   for (const Options::Serial& s : options.serial)
-    if (!sim.AddSerial(s.specs, s.device, options.baud)) return *error = sim.error(), -1;
+    if (!sim.AddSerial(s.choices, s.device, options.baud)) return *error = sim.error(), -1;
   for (const Options::Net& t : options.tcp)
-    if (!sim.AddTcp(t.specs[0], t.host, t.port)) return *error = sim.error(), -1;
+    if (!sim.AddTcp(t.choices[0], t.host, t.port)) return *error = sim.error(), -1;
   for (const Options::Net& l : options.logger)
-    if (!sim.AddLogger(l.specs, l.host, l.port)) return *error = sim.error(), -1;
+    if (!sim.AddLogger(l.choices, l.host, l.port)) return *error = sim.error(), -1;
   for (const Options::Fault& f : options.faults)
     if (ApplyFault(sim, f) == 0) return *error = "--fault: no instrument matches \"" + f.target + "\"", -1;
   return 0;

@@ -14,12 +14,12 @@ extern const char kHelp[];
 struct Options {
   struct Serial {
     std::string device;  // empty: a new pseudo-terminal
-    std::vector<InstrumentSpec> specs;
+    std::vector<InstrumentChoice> choices;
   };
   struct Net {
     std::string host = "127.0.0.1";
     uint16_t port = 0;
-    std::vector<InstrumentSpec> specs;
+    std::vector<InstrumentChoice> choices;
   };
   struct Fault {
     std::string target;

@@ -37,8 +37,8 @@ std::string InstrumentJson(const Instrument& inst) {
 }
 }  // namespace
 
-bool ParseInstrumentSpec(const std::string& text, InstrumentSpec* spec, std::string* error) {
-  *spec = InstrumentSpec{};
+bool ParseInstrumentChoice(const std::string& text, InstrumentChoice* choice, std::string* error) {
+  *choice = InstrumentChoice{};
   std::vector<std::string> at = Split(text, ':');
   if (at.size() > 2) {
     *error = "\"" + text + "\": more than one ':'";
@@ -51,14 +51,14 @@ bool ParseInstrumentSpec(const std::string& text, InstrumentSpec* spec, std::str
       *error = "\"" + text + "\": the address must be 1..127, not \"" + at[1] + "\"";
       return false;
     }
-    spec->address = static_cast<int>(a);
-    spec->has_address = true;
+    choice->address = static_cast<int>(a);
+    choice->has_address = true;
   }
   std::vector<std::string> words = Split(Lower(at[0]), '-');
-  spec->model = FindInstModelByKey(words[0]);
-  if (!spec->model && !words[0].empty() && words[0].find_first_not_of("0123456789") == std::string::npos)
-    spec->model = FindInstModel(atoi(words[0].c_str()));
-  if (!spec->model) {
+  choice->model = FindInstModelByKey(words[0]);
+  if (!choice->model && !words[0].empty() && words[0].find_first_not_of("0123456789") == std::string::npos)
+    choice->model = FindInstModel(atoi(words[0].c_str()));
+  if (!choice->model) {
     std::string keys;
     for (const InstModel* m = InstModelsBegin(); m != InstModelsEnd(); ++m) keys += std::string(keys.empty() ? "" : ", ") + m->key;
     *error = "\"" + text + "\": unknown instrument type \"" + words[0] + "\" (known: " + keys + ")";
@@ -67,20 +67,20 @@ bool ParseInstrumentSpec(const std::string& text, InstrumentSpec* spec, std::str
   for (size_t i = 1; i < words.size(); i++) {
     const std::string& w = words[i];
     InstVariant v;
-    if (w == "older") spec->generation = Generation::kOlder;
-    else if (w == "newer") spec->generation = Generation::kNewer;
-    else if (w == "family") spec->generation = Generation::kFamily;
-    else if (VariantFromKey(w, &v)) spec->variant = v;
+    if (w == "older") choice->generation = Generation::kOlder;
+    else if (w == "newer") choice->generation = Generation::kNewer;
+    else if (w == "family") choice->generation = Generation::kFamily;
+    else if (VariantFromKey(w, &v)) choice->variant = v;
     else {
       *error = "\"" + text + "\": \"" + w + "\" is neither a generation (older, newer, family) nor a variant (hl, tl, ps)";
       return false;
     }
   }
-  if (!HasVariant(*spec->model, spec->variant)) {
-    *error = "\"" + text + "\": the " + spec->model->plain + " type is not built in the " + VariantKey(spec->variant) + " variant";
+  if (!HasVariant(*choice->model, choice->variant)) {
+    *error = "\"" + text + "\": the " + choice->model->plain + " type is not built in the " + VariantKey(choice->variant) + " variant";
     return false;
   }
-  if (spec->model->filter_records && spec->generation == Generation::kOlder) {
+  if (choice->model->filter_records && choice->generation == Generation::kOlder) {
     *error = "\"" + text + "\": filter samplers have no older firmware";
     return false;
   }
@@ -89,37 +89,37 @@ bool ParseInstrumentSpec(const std::string& text, InstrumentSpec* spec, std::str
 
 bool Matches(const Instrument& inst, const std::string& target) {
   if (target == "*") return true;
-  InstrumentSpec spec;
+  InstrumentChoice choice;
   std::string error;
-  if (!ParseInstrumentSpec(target, &spec, &error)) return false;
+  if (!ParseInstrumentChoice(target, &choice, &error)) return false;
   const Identity& id = inst.id();
-  if (spec.model != id.model) return false;
-  if (spec.has_address && spec.address != id.address) return false;
+  if (choice.model != id.model) return false;
+  if (choice.has_address && choice.address != id.address) return false;
   const std::string base = Lower(target.substr(0, target.find(':')));
   if (base.find("older") != std::string::npos || base.find("newer") != std::string::npos ||
       base.find("family") != std::string::npos)
-    if (spec.generation != id.generation) return false;
+    if (choice.generation != id.generation) return false;
   return true;
 }
 
 Simulator::~Simulator() { Stop(); }
 
-std::shared_ptr<Instrument> Simulator::Make(const InstrumentSpec& spec) {
-  Identity id{spec.model, spec.generation, spec.variant, spec.address};
+std::shared_ptr<Instrument> Simulator::Make(const InstrumentChoice& choice) {
+  Identity id{choice.model, choice.generation, choice.variant, choice.address};
   auto inst = std::make_shared<Instrument>(id);
   inst->checksums = checksums;
   return inst;
 }
 
-SerialLine* Simulator::AddSerial(const std::vector<InstrumentSpec>& specs, const std::string& device, long baud) {
+SerialLine* Simulator::AddSerial(const std::vector<InstrumentChoice>& choices, const std::string& device, long baud) {
   std::vector<std::shared_ptr<Instrument>> instruments;
-  for (const InstrumentSpec& s : specs) {
+  for (const InstrumentChoice& s : choices) {
     for (auto& other : instruments)
       if (other->address() == s.address) {
         error_ = "two instruments at address " + std::to_string(s.address) + " on one serial line";
         return nullptr;
       }
-    if (specs.size() > 1 && s.address == 0) {
+    if (choices.size() > 1 && s.address == 0) {
       error_ = "every instrument on a shared serial line needs an address (TYPE:ADDRESS)";
       return nullptr;
     }
@@ -135,8 +135,8 @@ SerialLine* Simulator::AddSerial(const std::vector<InstrumentSpec>& specs, const
   return serial_.back().get();
 }
 
-NetEndpoint* Simulator::AddTcp(const InstrumentSpec& spec, const std::string& host, uint16_t port) {
-  auto end = std::make_unique<NetEndpoint>(LinkKind::kTcp, std::vector<std::shared_ptr<Instrument>>{Make(spec)}, log_);
+NetEndpoint* Simulator::AddTcp(const InstrumentChoice& choice, const std::string& host, uint16_t port) {
+  auto end = std::make_unique<NetEndpoint>(LinkKind::kTcp, std::vector<std::shared_ptr<Instrument>>{Make(choice)}, log_);
   if (end->Open(host, port) != 0) {
     error_ = end->error();
     return nullptr;
@@ -146,9 +146,9 @@ NetEndpoint* Simulator::AddTcp(const InstrumentSpec& spec, const std::string& ho
   return tcp_.back().get();
 }
 
-NetEndpoint* Simulator::AddLogger(const std::vector<InstrumentSpec>& specs, const std::string& host, uint16_t port) {
+NetEndpoint* Simulator::AddLogger(const std::vector<InstrumentChoice>& choices, const std::string& host, uint16_t port) {
   std::vector<std::shared_ptr<Instrument>> instruments;
-  for (const InstrumentSpec& s : specs) {
+  for (const InstrumentChoice& s : choices) {
     if (s.address == 0) {
       error_ = "every instrument behind the logger needs an address (TYPE:ADDRESS)";
       return nullptr;

@@ -12,7 +12,7 @@
 
 namespace sim {
 
-struct InstrumentSpec {
+struct InstrumentChoice {
   const InstModel* model = nullptr;
   Generation generation = Generation::kNewer;
   InstVariant variant = InstVariant::kStandard;
@@ -22,7 +22,7 @@ struct InstrumentSpec {
 
 // "TYPE[-GENERATION][-VARIANT][:ADDRESS]": TYPE a model key (nox, co, ...) or number,
 // GENERATION older, newer (the default) or family, VARIANT hl, tl or ps, ADDRESS 1..127.
-bool ParseInstrumentSpec(const std::string& text, InstrumentSpec* spec, std::string* error);
+bool ParseInstrumentChoice(const std::string& text, InstrumentChoice* choice, std::string* error);
 // Whether an instrument is one a --fault target names: the same fields compared, those the
 // target leaves out match anything; "*" matches every instrument.
 bool Matches(const Instrument& inst, const std::string& target);
@@ -35,9 +35,9 @@ class Simulator {
   Simulator& operator=(const Simulator&) = delete;
 
   // Each starts serving at once; nullptr with error() when it cannot.
-  SerialLine* AddSerial(const std::vector<InstrumentSpec>& specs, const std::string& device = "", long baud = 9600);
-  NetEndpoint* AddTcp(const InstrumentSpec& spec, const std::string& host = "127.0.0.1", uint16_t port = 0);
-  NetEndpoint* AddLogger(const std::vector<InstrumentSpec>& specs, const std::string& host = "127.0.0.1",
+  SerialLine* AddSerial(const std::vector<InstrumentChoice>& choices, const std::string& device = "", long baud = 9600);
+  NetEndpoint* AddTcp(const InstrumentChoice& choice, const std::string& host = "127.0.0.1", uint16_t port = 0);
+  NetEndpoint* AddLogger(const std::vector<InstrumentChoice>& choices, const std::string& host = "127.0.0.1",
                          uint16_t port = 0);
   // Stops every link and waits for its thread.
   void Stop();
@@ -51,7 +51,7 @@ class Simulator {
   bool checksums = false;
 
  private:
-  std::shared_ptr<Instrument> Make(const InstrumentSpec& spec);
+  std::shared_ptr<Instrument> Make(const InstrumentChoice& choice);
   FrameLog log_;
   std::vector<std::unique_ptr<SerialLine>> serial_;
   std::vector<std::unique_ptr<NetEndpoint>> tcp_, loggers_;
