@@ -118,7 +118,10 @@ void vekPreferencesDialog::Build300() {
   int row = 0;
   for (const auto& f : modem_fields) {
     modem->addWidget(new QLabel(f.label, this), row, 0);
-    modem->addWidget(edit(f.id, f.max_chars), row, 1);
+    QLineEdit* field = edit(f.id, f.max_chars);
+    // Wide enough to show the usual initialisation string whole.
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance("&F X4 V1 E0 F1 L2 M1 S0=0 &C1 &D2") + 24);
+    modem->addWidget(field, row, 1);
     if (*f.unit) modem->addWidget(new QLabel(f.unit, this), row, 2);
     ++row;
   }
@@ -185,7 +188,10 @@ void vekPreferencesDialog::Build300() {
 }
 
 void vekPreferencesDialog::SetText(int id, const std::string& text) {
-  if (QLineEdit* e = Edit(id)) e->setText(QString::fromLatin1(text.c_str()));
+  if (QLineEdit* e = Edit(id)) {
+    e->setText(QString::fromLatin1(text.c_str()));
+    e->setCursorPosition(0);  // show the start of a long text
+  }
 }
 
 void vekPreferencesDialog::SetNumber(int id, unsigned long value) { SetText(id, std::to_string(value)); }
