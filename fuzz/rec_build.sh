@@ -4,6 +4,7 @@
 # Run one for a while with, e.g.: build-fuzz-rec/rec_ascii_fuzz -max_total_time=300 corpus/
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/deps.sh" clang
 out="${1:-$root/build-fuzz-rec}"
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all

@@ -4,6 +4,7 @@
 # built by the project's own CMake with clang and the sanitizers. The normal build needs none of it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/scripts/deps.sh" clang
 build=${FUZZ_BUILD_DIR:-$top/build-fuzz-reply}
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1"
 [ -f "$build/build.ninja" ] ||
