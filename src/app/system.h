@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -6,6 +7,11 @@
 
 // Milliseconds since an arbitrary start; wraps like a 32-bit tick count.
 uint32_t GetTickCount();
+
+// Sleeps the calling thread without using the processor.
+void SleepMs(long ms);
+// Milliseconds from now until a deadline, 0 once it has passed.
+int MsLeft(std::chrono::steady_clock::time_point deadline);
 
 // Lets waiting window messages be processed. The program installs Qt's event processing;
 // without a GUI it does nothing.

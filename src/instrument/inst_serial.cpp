@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "app/system.h"
 #include "app/messages.h"
 #include "instrument/inst.h"
 #include "links/link_errors.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/messages.h"
+#include "app/system.h"
 #include "links/link_errors.h"
 #include "links/port.h"
 #include "links/reply_checks.h"

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
+#include "app/system.h"
 #include "links/link_errors.h"
 
 namespace {
@@ -40,7 +40,7 @@ class DeviceLines : public ModemLines {
 
   int Break(int ms) override {
     if (ioctl(fd_, TIOCSBRK) != 0) return GCPP_BREAK_FAILED;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    SleepMs(ms);
     return ioctl(fd_, TIOCCBRK) == 0 ? 0 : GCPP_BREAK_FAILED;
   }
 
@@ -99,7 +99,7 @@ int SimulatedLines::Set(Line line, bool on) {
 
 int SimulatedLines::Break(int ms) {
   state_->breaks++;
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  SleepMs(ms);
   return 0;
 }
 

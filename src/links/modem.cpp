@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/messages.h"
+#include "app/system.h"
 #include "links/link_errors.h"
 #include "links/port.h"
 #include "links/serial.h"
@@ -67,7 +68,7 @@ int vekModem::Write(const char* text, bool wait, bool command_prefix) {
   for (char c : command_line) {
     EchoChar(c);
     if (c == pause_char) {
-      KitSleep(kPauseMs);
+      SleepMs(kPauseMs);
       continue;
     }
     int r = serial->WriteByte(static_cast<uint8_t>(c));
@@ -77,7 +78,7 @@ int vekModem::Write(const char* text, bool wait, bool command_prefix) {
 
   if (!wait || response_wait == 0) return 0;
   if (response_wait > 0) {
-    KitSleep(response_wait);
+    SleepMs(response_wait);
     return 0;
   }
   if (expected_response.empty()) return 0;
@@ -92,7 +93,7 @@ int vekModem::Write(const char* text, bool wait, bool command_prefix) {
     if (budget < 0) return budget;
     if (budget == 0) return GCPP_NO_OK;
     if (expected_response == answer) {
-      KitSleep(kAfterOkMs);
+      SleepMs(kAfterOkMs);
       return 0;
     }
   }
@@ -169,7 +170,7 @@ int vekModem::Install(vekSerial* serial) {
     DebugMsg("vekModem::Reset(false) returned %d in vekModem::Install", r);
     return r;
   }
-  if (expected_response.empty() && response_wait == 0) KitSleep(kInstallSettleMs);
+  if (expected_response.empty() && response_wait == 0) SleepMs(kInstallSettleMs);
   link->Discard(KitQueue::kRx);
   return Write(modem_init.c_str(), true, true);
 }
@@ -214,10 +215,10 @@ int vekModem::vekReset() {
     serial->Discard(KitQueue::kTx);
     serial->Break(300);
     serial->Dtr(0);
-    KitSleep(200);
+    SleepMs(200);
     serial->Dtr(1);
   }
-  KitSleep(kAfterResetMs);
+  SleepMs(kAfterResetMs);
   int r = Write(modem_reset.c_str(), true, true);
   busy = 0;
   return r;
@@ -263,7 +264,7 @@ int vekModem::vekHangUp() {
   if (r == 0) {
     bool carrier = true;
     for (int i = 0; i < kCarrierChecks && carrier; i++) {
-      KitSleep(kCarrierCheckMs);
+      SleepMs(kCarrierCheckMs);
       carrier = CarrierDetect() == 1;  // a line that cannot tell has no carrier to wait for
     }
     if (carrier) {

@@ -1,6 +1,7 @@
 #include "links/port.h"
 
 #include "app/messages.h"
+#include "app/system.h"
 #include "links/link_errors.h"
 #include "links/serial.h"
 #include "settings/preferences.h"
@@ -154,7 +155,7 @@ int vekPort::ReadRequiredLength(uint8_t* buffer, int n, long timeout_ms) {
     if (queued < 0) return -1;
     if (queued >= n) break;
     if (i >= polls) return -1;
-    KitSleep(10);
+    SleepMs(10);
   }
   int r = link->Read(buffer, n, timeout_ms);
   return r < 0 ? -1 : r;
@@ -200,7 +201,7 @@ int vekPort::ToggleDtr() { return ToggleLine(false); }
 int vekPort::PulseDtr() {
   if (!link) return GCPP_NO_LINK;
   int r = link->Dtr(0);
-  KitSleep(kDtrPulseMs);
+  SleepMs(kDtrPulseMs);
   int r2 = link->Dtr(1);
   return r < 0 ? r : (r2 < 0 ? r2 : 0);
 }

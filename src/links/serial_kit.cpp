@@ -12,17 +12,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
+#include "app/system.h"
 #include "links/com_ports.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
-long MsLeft(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<long>(left) : 0;
-}
 
 // How long a write may make no progress (a peer holding CTS low, a stuck driver) before it fails.
 constexpr long kWriteStallMs = 5000;
@@ -46,10 +42,6 @@ std::string GroupName(gid_t gid) {
   return std::to_string(gid);
 }
 }  // namespace
-
-void KitSleep(long ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // ---- SerialDevice ----
 

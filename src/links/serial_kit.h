@@ -9,8 +9,6 @@
 // Our serial layer over termios. Results: 0 or a count is success, a negative value is a
 // result code of link_errors.h. Every wait sleeps in poll(); nothing spins.
 
-// Sleeps the calling thread; the program's waits that the protocol asks for use this.
-void KitSleep(long ms);
 
 // One open serial device (COM1..COM8), held exclusively: TIOCEXCL keeps other openers out, and an
 // advisory lock does the same where TIOCEXCL is ignored (root). Closing lowers DTR and RTS.

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 int MapSocketError(int err) {
   switch (err) {
@@ -177,6 +176,3 @@ std::string DottedAddress(const sockaddr_in& address) {
   return text;
 }
 
-void SleepMs(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}

@@ -70,5 +70,3 @@ bool ResolveHost(const std::string& host, in_addr& address);
 // Dotted text of an address.
 std::string DottedAddress(const sockaddr_in& address);
 
-// Sleeps without using the processor.
-void SleepMs(int ms);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "app/system.h"
 #include "links/link_errors.h"
 #include "links/port.h"
 #include "links/reply_checks.h"
@@ -14,10 +15,6 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-int MsLeft(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
 }  // namespace
 
 tcpip::tcpip() {

@@ -119,7 +119,7 @@ TEST_F(DialingTest, CarrierJustBeforeTheDeadlineStillConnects) {
   ASSERT_TRUE(d.IdleAction());  // dials
   auto start = std::chrono::steady_clock::now();
   std::thread carrier([&] {
-    KitSleep(1000);
+    SleepMs(1000);
     lines->cd = true;
   });
   while (d.IdleAction()) {
@@ -168,7 +168,7 @@ TEST_F(DialingTest, ModemLinesAreShownOneAtATimeAndLongOnesInPieces) {
   d.Open();
   ASSERT_TRUE(d.IdleAction());
   pty.Send("\r\nRINGING\r\n" + std::string(200, 'z') + "\r");
-  KitSleep(100);
+  SleepMs(100);
   ASSERT_TRUE(d.IdleAction());
   ASSERT_GE(d.responses.size(), 4u);
   EXPECT_EQ(d.responses[0], "") << "opening empties Modem Response";

@@ -78,7 +78,7 @@ TEST_F(ModemTest, ModemThatNeverStopsTalkingCannotHoldTheWaitPastItsBudget) {
     // Never blocks: once the program stops reading, a full line must not keep this thread alive.
     const std::string ring = "RING RING RING RING RING RING RING RING RING RING\r\n";
     while (flood)
-      if (write(pty.master, ring.data(), ring.size()) < 0) KitSleep(1);
+      if (write(pty.master, ring.data(), ring.size()) < 0) SleepMs(1);
   });
   modem.link = port.Link();
   modem.SetResponseWait(400);
@@ -103,7 +103,7 @@ TEST_F(ModemTest, WriteAssemblesPrefixSuffixAndPauses) {
   EXPECT_GE(ElapsedMs(start), 1490) << "three pause characters, 1.5 s";
   modem.modem_suffix = "";
   EXPECT_EQ(modem.Write("X", false, true), 0);
-  KitSleep(100);
+  SleepMs(100);
   EXPECT_EQ(peer->Raw(), "ATI0\rAB\rATX") << "no pause character and no suffix on the line";
 
   EXPECT_EQ(modem.Write(nullptr, false, true), GCPP_NOT_SUPPORTED);
@@ -115,7 +115,7 @@ TEST_F(ModemTest, WriteAssemblesPrefixSuffixAndPauses) {
 TEST_F(ModemTest, ResponseWaitPositiveJustPauses) {
   modem.link = port.Link();
   pty.Send("OK\r\n");
-  KitSleep(50);
+  SleepMs(50);
   modem.response_wait = 200;
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(modem.Write("E0", true, true), 0);
@@ -146,7 +146,7 @@ TEST_F(ModemTest, GetModemInputSplitsLines) {
   char c;
   EXPECT_EQ(modem.MaybeGetModemChar(&c), 0);
   pty.Send("Z");
-  KitSleep(50);
+  SleepMs(50);
   EXPECT_EQ(modem.MaybeGetModemChar(&c), 1);
   EXPECT_EQ(c, 'Z');
 }
@@ -176,7 +176,7 @@ TEST_F(ModemTest, DialSendsTheNumberWithoutWaiting) {
   EXPECT_EQ(modem.Dial("5551234"), 0);
   EXPECT_EQ(modem.dialed, 1);
   EXPECT_EQ(modem.busy, 0);
-  KitSleep(100);
+  SleepMs(100);
   EXPECT_EQ(peer->Lines().at(0), "ATDT5551234");
 
   modem.modem_dial = "";

@@ -125,7 +125,7 @@ TEST_F(PortTest, GetStringStopsAtTerminatorCountOrDeadline) {
 
   std::thread slow([&] {
     pty.Send("par");
-    KitSleep(150);
+    SleepMs(150);
     pty.Send("tial");
   });
   auto start = std::chrono::steady_clock::now();
@@ -161,7 +161,7 @@ TEST_F(PortTest, ReadRequiredLengthWaitsForAllBytesOrGivesUp) {
   Open();
   std::thread parts([&] {
     pty.Send("ab");
-    KitSleep(100);
+    SleepMs(100);
     pty.Send("cdef");
   });
   uint8_t buf[8] = {};
@@ -192,7 +192,7 @@ TEST_F(PortTest, FlushesDropQueuedBytesAndRefuseAClosedPort) {
   Open();
   prefs.report_inst_traffic = 1;
   pty.Send(std::string("old\0reply", 9));
-  KitSleep(50);
+  SleepMs(50);
   EXPECT_EQ(port.FlushRx(), 0);
   EXPECT_EQ(port.Link()->RxCount(), 0);
   EXPECT_TRUE(console.Has("oldreply")) << "zero bytes are not echoed";

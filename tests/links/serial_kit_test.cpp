@@ -225,7 +225,7 @@ TEST_F(SerialKitTest, ReadsWaitAsleepUntilTheirTimeOut) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "abc");
 
   pty.Send("xyz");
-  KitSleep(50);
+  SleepMs(50);
   EXPECT_EQ(link.RxCount(), 3);
   EXPECT_EQ(link.Discard(KitQueue::kRx), 0);
   EXPECT_EQ(link.RxCount(), 0);

@@ -37,7 +37,7 @@ class RxReceiver {
       _exit(127);
     }
     struct stat st {};
-    for (int i = 0; i < 300 && lstat(link.c_str(), &st) != 0; i++) KitSleep(10);
+    for (int i = 0; i < 300 && lstat(link.c_str(), &st) != 0; i++) SleepMs(10);
   }
   ~RxReceiver() {
     if (pid_ > 0 && !waited_) {
