@@ -201,48 +201,44 @@ bool IsHeaderLine(const std::string& line, int index) {
 int SaveDirectory(const std::string& file_name) {
   IniRewrite file;
   if (BeginIniRewrite(file_name, file) != 0) return -1;
-  FILE* old_file = file.old_file;
-  FILE* new_file = file.new_file;
-  const std::string& old_path = file.old_path;
-  const std::string& new_path = file.new_path;
   bool header_seen = false;
-  if (old_file) {
+  if (file.old_file) {
     std::string line;
-    for (int i = 0; i < 3 && ReadIniLine(old_file, line); ++i)
+    for (int i = 0; i < 3 && ReadIniLine(file.old_file, line); ++i)
       if (!IsHeaderLine(line, i)) {
         std::string lower = line;
         LowerCase(lower);
-        fputs(line.c_str(), new_file);
+        fputs(line.c_str(), file.new_file);
         if (lower.find("[directory]") != std::string::npos) {
           header_seen = true;
           break;
         }
       }
-    while (!header_seen && ReadIniLine(old_file, line)) {
-      fputs(line.c_str(), new_file);
+    while (!header_seen && ReadIniLine(file.old_file, line)) {
+      fputs(line.c_str(), file.new_file);
       LowerCase(line);
       header_seen = line.find("[directory]") != std::string::npos;
     }
-    fclose(old_file);
+    fclose(file.old_file);
   }
-  if (!header_seen) fprintf(new_file, "\n[Directory]\n");
+  if (!header_seen) fprintf(file.new_file, "\n[Directory]\n");
   for (int i = 0; i < kDirectorySlots && dialing_directory[i]; ++i) {
     DebugMsg("Saving entry %d \"%s\"", i, dialing_directory[i]->location.c_str());
-    WriteEntry(new_file, *dialing_directory[i]);
+    WriteEntry(file.new_file, *dialing_directory[i]);
   }
 
   const std::string backup_path = WorkPath(kIniBackup);
-  IniReplace r = ReplaceIniFile(new_file, new_path, old_path, backup_path, old_file != nullptr);
+  IniReplace r = ReplaceIniFile(file.new_file, file.new_path, file.old_path, backup_path, file.old_file != nullptr);
   switch (r.failed) {
     case IniReplace::kDone: return 0;
     case IniReplace::kWrite:
-      return ErrorMsg("Trouble writing \"%s\": %s", new_path.c_str(), strerror(r.error));
+      return ErrorMsg("Trouble writing \"%s\": %s", file.new_path.c_str(), strerror(r.error));
     case IniReplace::kBackupRemove:
       return ErrorMsg("Trouble removing \"%s\" error %d", backup_path.c_str(), r.error);
     case IniReplace::kBackup:
-      return ErrorMsg("Trouble renaming \"%s\" to \"%s\", error %d", old_path.c_str(), backup_path.c_str(), r.error);
+      return ErrorMsg("Trouble renaming \"%s\" to \"%s\", error %d", file.old_path.c_str(), backup_path.c_str(), r.error);
     case IniReplace::kRename:
-      return ErrorMsg("Trouble renaming \"%s\" to \"%s\" error %d", new_path.c_str(), old_path.c_str(), r.error);
+      return ErrorMsg("Trouble renaming \"%s\" to \"%s\" error %d", file.new_path.c_str(), file.old_path.c_str(), r.error);
   }
   return 0;
 }

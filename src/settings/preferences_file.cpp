@@ -204,36 +204,32 @@ int LoadPreferences(const std::string& file_name, bool announce) {
 int SavePreferences(const std::string& file_name) {
   IniRewrite file;
   if (BeginIniRewrite(file_name, file) != 0) return -1;
-  FILE* old_file = file.old_file;
-  FILE* new_file = file.new_file;
-  const std::string& old_path = file.old_path;
-  const std::string& new_path = file.new_path;
-  WriteSections(new_file);
-  if (old_file) {
+  WriteSections(file.new_file);
+  if (file.old_file) {
     std::string line;
-    while (ReadIniLine(old_file, line)) {
+    while (ReadIniLine(file.old_file, line)) {
       LowerCase(line);
       if (line.find("[directory]") != std::string::npos) break;
     }
   }
-  fprintf(new_file, "\n[Directory]\n");
-  if (old_file) {
-    CopyRest(old_file, new_file);
-    fclose(old_file);
+  fprintf(file.new_file, "\n[Directory]\n");
+  if (file.old_file) {
+    CopyRest(file.old_file, file.new_file);
+    fclose(file.old_file);
   }
 
   const std::string backup_path = WorkPath(kIniBackup);
-  IniReplace r = ReplaceIniFile(new_file, new_path, old_path, backup_path, old_file != nullptr);
+  IniReplace r = ReplaceIniFile(file.new_file, file.new_path, file.old_path, backup_path, file.old_file != nullptr);
   switch (r.failed) {
     case IniReplace::kDone: break;
     case IniReplace::kWrite:
-      return ErrorMsg("Trouble writing \"%s\": %s", new_path.c_str(), strerror(r.error));
+      return ErrorMsg("Trouble writing \"%s\": %s", file.new_path.c_str(), strerror(r.error));
     case IniReplace::kBackupRemove:
     case IniReplace::kBackup:
-      return ErrorMsg("Trouble renaming \"%s\" to \"%s\"", old_path.c_str(), backup_path.c_str());
+      return ErrorMsg("Trouble renaming \"%s\" to \"%s\"", file.old_path.c_str(), backup_path.c_str());
     case IniReplace::kRename:
-      return ErrorMsg("Trouble renaming \"%s\" to \"%s\"", new_path.c_str(), old_path.c_str());
+      return ErrorMsg("Trouble renaming \"%s\" to \"%s\"", file.new_path.c_str(), file.old_path.c_str());
   }
-  InfoMsg("Preferences saved in %s", old_path.c_str());
+  InfoMsg("Preferences saved in %s", file.old_path.c_str());
   return 0;
 }
