@@ -62,7 +62,7 @@ vekApp::~vekApp() {
   delete serial_queue;
   serial_queue = nullptr;
   UnloadFonts();
-  for (auto& slot : dialing_directory) slot.reset();
+  ClearDirectory();
   if (the_app == this) the_app = nullptr;
 }
 

@@ -42,6 +42,12 @@ int SaveDirectory(const std::string& file_name);
 int FindDirectoryEntry(std::string& name, bool update);
 int ApplyDirectoryEntry(int slot);
 
+// Empties the table and forgets the locations a load had no room for.
+void ClearDirectory();
+// Locations of the file beyond the table's 256 slots: not loaded, kept as text, and written back
+// unchanged behind the table's entries by every save.
+int UnloadedLocations();
+
 // Number of entries (index of the first empty slot).
 int DirectoryCount();
 // Adds an untitled entry in the first empty slot; its index, or -1 (with a message) when full.
