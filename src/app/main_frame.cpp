@@ -19,6 +19,7 @@
 #include "app/console_window.h"
 #include "app/icons.h"
 #include "app/mdi.h"
+#include "base/messages.h"
 #include "instwindow/inst_dialog.h"
 #include "settings/preferences.h"
 
@@ -36,6 +37,7 @@ vekMainFrame::vekMainFrame(bool large_screen) : large_screen_(large_screen) {
   setObjectName("VEK");
   setWindowTitle("Quillon");
   setWindowIcon(ResourceIcon(800));
+  SetMainWindowGone(false);
   client_ = new vekMDIClient(this);
   setCentralWidget(client_);
   BuildMenus();
@@ -193,6 +195,7 @@ void vekMainFrame::closeEvent(QCloseEvent* e) {
     return;
   }
   QMainWindow::closeEvent(e);
+  SetMainWindowGone(true);
 }
 
 bool vekMainFrame::eventFilter(QObject* watched, QEvent* e) {

@@ -9,7 +9,8 @@
 
 int QtUserQuestions::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                                 MsgIcon icon) {
-  QMessageBox box;
+  // Above a modal dialog when one is up, so that it shows where the user is looking.
+  QMessageBox box(QApplication::activeModalWidget());
   box.setWindowTitle(DisplayText(caption));
   box.setText(DisplayText(text));
   switch (icon) {

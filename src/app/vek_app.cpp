@@ -44,6 +44,8 @@ vekApp::vekApp() {
   the_app = this;
   prefs.esc8832_ip_addr.clear();
   InitWorkingDirectory();
+  // Without a folder for its files every step of start-up would fail on its own: say it once.
+  if (const std::string why = WorkingDirectoryProblem(); !why.empty()) FatalMsg("%s", why.c_str());
   the_port = new vekPort(1, 1200, 8, 1, 'N', 0);
   the_modem = new vekModem();
   sock_manager = new vekSockManager();
@@ -115,6 +117,7 @@ void vekApp::StartAutomaticFeatures() {
 }
 
 void vekApp::TermInstance() {
+  SetMainWindowGone(true);
   StopLinks();
   TDDEServer::Stop();
 }
