@@ -8,9 +8,9 @@
 
 #include "app/icons.h"
 #include "app/mdi.h"
-#include "app/messages.h"
-#include "app/run_state.h"
-#include "app/user_questions.h"
+#include "base/messages.h"
+#include "base/run_state.h"
+#include "base/user_questions.h"
 
 namespace {
 QColor Q(TColor c) { return QColor(c.r, c.g, c.b); }

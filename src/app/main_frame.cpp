@@ -19,7 +19,6 @@
 #include "app/console_window.h"
 #include "app/icons.h"
 #include "app/mdi.h"
-#include "app/system.h"
 #include "instwindow/inst_dialog.h"
 #include "settings/preferences.h"
 

@@ -5,7 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-#include "app/display_text.h"
+#include "base/display_text.h"
 
 int QtUserQuestions::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                                 MsgIcon icon) {

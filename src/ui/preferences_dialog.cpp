@@ -1,4 +1,4 @@
-#include "settings/preferences_dialog.h"
+#include "ui/preferences_dialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -12,8 +12,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/messages.h"
 #include "links/modem.h"
 #include "settings/preferences.h"
 

@@ -1,4 +1,4 @@
-#include "app/display_text.h"
+#include "base/display_text.h"
 
 namespace {
 // Windows-1252 bytes 0x80-0x9F; the rest of the upper half equals Latin-1.

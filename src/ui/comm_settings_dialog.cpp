@@ -10,14 +10,14 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app/colours.h"
-#include "app/messages.h"
-#include "app/system.h"
-#include "app/user_questions.h"
-#include "links/com_ports.h"
+#include "base/colours.h"
+#include "base/messages.h"
+#include "base/fixed_text.h"
+#include "base/user_questions.h"
+#include "settings/com_ports.h"
 #include "settings/directory.h"
 #include "settings/preferences.h"
-#include "settings/preferences_dialog.h"
+#include "ui/preferences_dialog.h"
 
 namespace {
 const int kBauds[] = {115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200};
