@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/system.h"
+#include "base/clock.h"
 #include "links/port.h"
 #include "sim_simulator.h"
 #include "transfer/flash_header.h"

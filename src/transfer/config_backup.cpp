@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/messages.h"
-#include "app/user_questions.h"
+#include "base/messages.h"
+#include "base/user_questions.h"
 #include "instrument/inst.h"
 #include "transfer/backup_file.h"
 

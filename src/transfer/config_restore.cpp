@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "app/messages.h"
-#include "app/system.h"
-#include "app/user_questions.h"
+#include "base/messages.h"
+#include "base/clock.h"
+#include "base/user_questions.h"
 #include "instrument/inst.h"
 #include "links/link_errors.h"
 #include "links/port.h"
@@ -26,13 +25,6 @@ constexpr size_t kChunk = 4096;
 
 struct FileCloser {
   void operator()(FILE* f) const { fclose(f); }
-};
-
-// serial_busy is set for the whole serial restore and cleared on every way out.
-class SerialBusy {
- public:
-  SerialBusy() { serial_busy = true; }
-  ~SerialBusy() { serial_busy = false; }
 };
 
 int ConfigFailure(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -147,13 +139,13 @@ int RestoreTcpip(vekInst& inst, const std::string& data, const TransferJob& job)
   // The instrument answers with the size it took, as four bytes.
   uint8_t ack[4] = {0, 0, 0, 0};
   size_t have = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100 * job.pauses.config_ack_polls);
+  const Deadline deadline(100L * job.pauses.config_ack_polls);
   while (have < sizeof ack) {
     if (job.Cancelled()) {
       StatusMsg("Config Update Failure");
       return -1;
     }
-    int left = MsLeft(deadline);
+    int left = deadline.MsLeft();
     if (left <= 0) return ConfigFailure("Timeout Error while waiting for ack send Config");
     if (!link.socket.WaitReadable(std::min(left, 100))) continue;
     size_t got = 0;
@@ -178,12 +170,6 @@ int RestoreSerial(vekInst& inst, const std::string& path, const TransferJob& job
   if (!the_port || !the_port->link_open)
     return ErrorMsg("Attempt to send command to uninitialized instrument %p.", static_cast<void*>(&inst));
   vekPort& port = *the_port;
-  if (serial_busy) {
-    WarningMsg("Blocking . . .");
-    if (WaitSerialLine() != 0) return ErrorMsg("Timeout while waiting for serial line to unblock");
-    WarningMsg("Unblocked");
-  }
-  SerialBusy busy;
   port.FlushRx();
 
   const char* command = "set restore config serial";

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/messages.h"
-#include "app/user_questions.h"
+#include "base/messages.h"
+#include "base/user_questions.h"
 
 void FirmwareImage::Close() {
   if (file) fclose(file);

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/messages.h"
-#include "app/system.h"
-#include "app/user_questions.h"
+#include "base/messages.h"
+#include "base/fixed_text.h"
+#include "base/user_questions.h"
 #include "links/link_errors.h"
 #include "links/port.h"
 #include "links/serial.h"
@@ -76,7 +76,6 @@ int UpdateFirmwareSerial(vekPort& port, const std::string& address_text, const T
   const std::string frame = SerialTransferFrame(AddressByte(address), "program no");
   port.FlushRx();
   port.FlushTx();
-  if (serial_busy && WaitSerialLine() != 0) return ErrorMsg("Timeout while waiting for serial port");
   if (!job.Pause(job.pauses.command_ms)) return -1;
   char reply[kTransferReplySize + 1] = "";
   if (port.PutString(frame.c_str()) > 0) port.GetString(reply, kTransferReplySize, '\r', job.pauses.reply_ms);
@@ -106,11 +105,6 @@ int ProgramFlashSerial(vekPort& port, const std::string& path, int address, long
   const std::string frame = SerialTransferFrame(AddressByte(address), command);
   port.FlushRx();
   port.FlushTx();
-  if (serial_busy) {
-    WarningMsg("Blocking . . .");
-    if (WaitSerialLine() != 0) return ErrorMsg("Timeout while waiting for serial line to unblock");
-    WarningMsg("Unblocked");
-  }
   if (!job.Pause(job.pauses.command_ms)) return -1;
   int r = SendSerialTransferCommand(port, frame, command);
   if (r != 0) return r;

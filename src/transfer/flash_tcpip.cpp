@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/messages.h"
-#include "app/system.h"
-#include "app/user_questions.h"
+#include "base/messages.h"
+#include "base/fixed_text.h"
+#include "base/user_questions.h"
 #include "links/reply_checks.h"
 #include "links/sock_manager.h"
 #include "links/tcpip.h"

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/messages.h"
 #include "links/link_errors.h"
 #include "links/port.h"
 #include "links/serial.h"
@@ -11,7 +10,6 @@
 #include "links/xmodem.h"
 
 namespace {
-constexpr uint32_t kSerialWaitMs = 35000;
 constexpr int kXmodemBlock = 1024;
 }  // namespace
 
@@ -21,12 +19,6 @@ std::string SerialTransferFrame(int address_byte, const char* command) {
   frame += command;
   frame += '\r';
   return frame;
-}
-
-int WaitSerialLine() {
-  uint32_t start = GetTickCount();
-  while (serial_busy && GetTickCount() - start < kSerialWaitMs) SleepMs(10);
-  return serial_busy ? -1 : 0;
 }
 
 int SendSerialTransferCommand(vekPort& port, const std::string& frame, const char* command) {

@@ -1,6 +1,7 @@
 #pragma once
-// Steps the serial firmware update and the serial restore share: waiting for the line, sending a
-// command framed for it, reading the instrument's reply, and sending a file with XMODEM-1K.
+// Steps the serial firmware update and the serial restore share: sending a command framed for
+// the line, reading the instrument's reply, and sending a file with XMODEM-1K. They run as jobs
+// on the serial line's own thread, whose queue keeps every other exchange off the line meanwhile.
 #include <string>
 
 #include "transfer/transfer_job.h"
@@ -11,9 +12,6 @@ inline constexpr int kTransferReplySize = 128;
 
 // The command with the address byte in front (none for 0) and CR behind; the port adds LF.
 std::string SerialTransferFrame(int address_byte, const char* command);
-
-// Waits up to 35 s for the exchange in progress on the serial line: 0, or -1 when it did not end.
-int WaitSerialLine();
 
 // Sends the frame: 0, or the link code or -1 after the message.
 int SendSerialTransferCommand(vekPort& port, const std::string& frame, const char* command);

@@ -1,19 +1,21 @@
 #include "transfer/transfer_job.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/system.h"
+#include "base/clock.h"
+#include "base/waits.h"
+
+bool TransferJob::Cancelled() const { return cancel_.load(std::memory_order_relaxed) || WaitInterrupted(); }
 
 bool TransferJob::Pause(int ms) const {
   // Short slices, so a cancel does not wait out a pause of several seconds.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
+  Deadline deadline(ms);
   for (;;) {
     if (Cancelled()) return false;
-    int left = MsLeft(deadline);
-    if (left <= 0) return true;
+    int left = deadline.MsLeft();
+    if (left <= 0) return !Cancelled();
     SleepMs(std::min(left, 50));
   }
 }

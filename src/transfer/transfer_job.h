@@ -28,7 +28,8 @@ class TransferJob {
   TransferJob(const TransferProgress& progress, const std::atomic<bool>& cancel, const TransferPauses& timing)
       : pauses(timing), progress_(progress), cancel_(cancel) {}
 
-  bool Cancelled() const { return cancel_.load(std::memory_order_relaxed); }
+  // The flag is set, or the link's thread is being stopped.
+  bool Cancelled() const;
   void Report(int block, int blocks, const std::string& status) const {
     if (progress_) progress_(block, blocks, status);
   }

@@ -25,6 +25,7 @@ int RunRx(int master, const std::string& dir, const std::string& out) {
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     dup2(master, 3);
+    fcntl(3, F_SETFD, 0);  // dup2 onto itself keeps close-on-exec
     int quiet = open("/dev/null", O_WRONLY);
     if (quiet >= 0) dup2(quiet, 2);
     const std::string exec = "EXEC:rx -c -b -q " + out;
@@ -101,7 +102,7 @@ TEST_F(FlashSerialPtyTest, HandshakeWithStrayBytesAWrongSecondByteThenHeaderAndR
   EXPECT_EQ(static_cast<uint8_t>(header[26]), crc >> 8);
   EXPECT_EQ(static_cast<uint8_t>(header[27]), crc & 0xFF);
 
-  EXPECT_EQ(RunRx(pty.master, dir.path(), "got.bin"), 0);
+  EXPECT_EQ(RunRx(pty.master, dir.path(), "got.bin"), 0) << console.Text();
   ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(result.get(), 0) << console.Text();
   const std::string got = dir.Read("got.bin");

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/system.h"
+#include "base/clock.h"
 
 class NetPeer {
  public:
