@@ -139,47 +139,50 @@ bool MinimalClient(uint16_t port, const std::string& image) {
   return ok;
 }
 
-void BM_FlashTcp_Program(benchmark::State& state) {
+// Both senders in turn within each iteration, so a machine that is busier at one moment than
+// another weighs on both alike. Counters: the mean time of each and their ratio.
+void BM_FlashTcp_ProgramAgainstMinimalClient(benchmark::State& state) {
   SimFirmwarePort sim;
   TempDir dir;
-  const std::string image = ImageBytes(kImageSize);
   // Two sizes in turn, so each arrival is told from the one before.
+  const std::string images[2] = {ImageBytes(kImageSize), ImageBytes(kImageSize).substr(0, kImageSize - 1)};
   for (int k = 0; k < 2; k++) {
     FILE* f = fopen((dir.path + "image" + std::to_string(k) + ".bin").c_str(), "wb");
-    fwrite(image.data(), 1, static_cast<size_t>(kImageSize - k), f);
+    fwrite(images[k].data(), 1, images[k].size(), f);
     fclose(f);
   }
   std::atomic<bool> cancel{false};
   const TransferPauses pauses = NoPauses();
+  double program = 0, minimal = 0;
   int k = 0;
   for (auto _ : state) {
+    const uint32_t size = static_cast<uint32_t>(images[k].size());
     FILE* f = fopen((dir.path + "image" + std::to_string(k) + ".bin").c_str(), "rb");
     auto start = Clock::now();
-    int r = ProgramFlash(sim.Host(), f, kImageSize - k, nullptr, cancel, pauses);
-    bool arrived = r == 0 && sim.WaitFor(static_cast<uint32_t>(kImageSize - k));
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    bool arrived = ProgramFlash(sim.Host(), f, static_cast<long>(size), nullptr, cancel, pauses) == 0 && sim.WaitFor(size);
+    const double p = std::chrono::duration<double>(Clock::now() - start).count();
     fclose(f);
-    if (!arrived) state.SkipWithError("the image did not arrive");
     k ^= 1;
+    const uint32_t size2 = static_cast<uint32_t>(images[k].size());
+    start = Clock::now();
+    arrived = arrived && MinimalClient(sim.end->port(), images[k]) && sim.WaitFor(size2);
+    const double m = std::chrono::duration<double>(Clock::now() - start).count();
+    k ^= 1;
+    if (!arrived) {
+      state.SkipWithError("an image did not arrive");
+      break;
+    }
+    program += p;
+    minimal += m;
+    state.SetIterationTime(p);
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["program_ms"] = benchmark::Counter(program / n * 1e3);
+  state.counters["minimal_ms"] = benchmark::Counter(minimal / n * 1e3);
+  state.counters["ratio"] = benchmark::Counter(minimal > 0 ? program / minimal : 0);
   state.SetBytesProcessed(state.iterations() * kImageSize);
 }
-BENCHMARK(BM_FlashTcp_Program)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-
-void BM_FlashTcp_MinimalClient(benchmark::State& state) {
-  SimFirmwarePort sim;
-  const std::string images[2] = {ImageBytes(kImageSize), ImageBytes(kImageSize - 1)};
-  int k = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    bool arrived = MinimalClient(sim.end->port(), images[k]) && sim.WaitFor(static_cast<uint32_t>(kImageSize - k));
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (!arrived) state.SkipWithError("the image did not arrive");
-    k ^= 1;
-  }
-  state.SetBytesProcessed(state.iterations() * kImageSize);
-}
-BENCHMARK(BM_FlashTcp_MinimalClient)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FlashTcp_ProgramAgainstMinimalClient)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 double ThreadCpuSeconds() {
   timespec t{};
