@@ -9,6 +9,7 @@
 #include "app/connection_commands.h"
 #include "app/instrument_commands.h"
 #include "app/polling_commands.h"
+#include "app/transfer_commands.h"
 #include "base/console_store.h"
 #include "ui/fonts.h"
 #include "app/help.h"
@@ -82,6 +83,7 @@ void vekApp::ConnectCommands() {
   ConnectCommCommands(f);
   ConnectPollingCommands(f);
   ConnectInstrumentCommands(f);
+  ConnectTransferCommands(f);
   f->SetHandler(CM_ABOUT, [f] {
     vekAboutDlg about(f);
     about.Execute();
