@@ -25,7 +25,90 @@ std::span<const T> OrDefault(std::span<const T> given, const T& single) {
 std::string Text(const char* chars, size_t size, size_t limit) {
   return std::string(chars, strnlen(chars, std::min(size, limit)));
 }
+
+// floor() of a finite value well inside 64 bits, without a library call.
+inline int64_t Floor(double v) {
+  const auto i = static_cast<int64_t>(v);
+  return i - (static_cast<double>(i) > v);
+}
+
+constexpr double kFarColumn = 1e15;  // beyond any column that matters, inside 64 bits
+
+// Ceiling of n / d for d > 0.
+inline int64_t CeilDiv(int64_t n, int64_t d) { return n >= 0 ? (n + d - 1) / d : -(-n / d); }
 }  // namespace
+
+// The two mappings of one trace with everything that does not change from record to record
+// worked out once: the curve loop runs them for every record it draws.
+class TraceMapper {
+ public:
+  TraceMapper(const vekGraphModel& g, const GraphTrace& t)
+      : t_(t),
+        hoffset_(g.hoffset),
+        width_(g.minor_width),
+        hscale_(std::max<uint32_t>(g.hscale, 1)),
+        hoffset_i_(g.hoffset),
+        width_i_(g.minor_width),
+        hscale_i_(std::max<uint32_t>(g.hscale, 1)) {
+    const int32_t h = g.minor_height;
+    if (t.pos && t.neg) {
+      top_ = h / 2.0, bottom_ = -h / 2.0, top_i_ = h / 2, bottom_i_ = -(h / 2);
+      factor_ = h * 0.5 / t.vscale;
+    } else if (t.pos) {
+      top_ = h, bottom_ = 0, top_i_ = h, bottom_i_ = 0;
+      factor_ = h / static_cast<double>(t.vscale);
+    } else {
+      top_ = 0, bottom_ = -h, top_i_ = 0, bottom_i_ = -h;
+      factor_ = h / static_cast<double>(t.vscale);
+    }
+  }
+
+  // Column of record k from the panel's left edge, before clamping.
+  int64_t Column(unsigned k) const {
+    const double v = (static_cast<double>(t_.minutes[k]) - hoffset_) * width_ / hscale_ + 0.5;
+    return Floor(std::clamp(v, -kFarColumn, kFarColumn));
+  }
+  int32_t X(unsigned k) const { return static_cast<int32_t>(std::clamp<int64_t>(Column(k), -32760, 32760)) + t_.x0; }
+
+  // The minutes [first, end) that fall into one column.
+  struct Span {
+    int64_t first = 1, end = 0, column = 0;
+  };
+  // Column(k) for records in ascending order: many records share a column, and the minutes
+  // where the column changes follow exactly from the rounding, so most records need no
+  // division. Needs a panel at least one pixel wide.
+  int64_t Column(unsigned k, Span& span) const {
+    const int64_t m = t_.minutes[k];
+    if (m >= span.first && m < span.end) return span.column;
+    const int64_t c = Column(k);
+    span = {};
+    if (c > -(int64_t{1} << 24) && c < (int64_t{1} << 24)) {
+      // floor(d × w / s + 1/2) = c  ⇔  s(2c − 1) / 2w ≤ d < s(2c + 1) / 2w
+      const int64_t s = hscale_i_, w2 = 2 * int64_t{width_i_};
+      span = {hoffset_i_ + CeilDiv(s * (2 * c - 1), w2), hoffset_i_ + CeilDiv(s * (2 * c + 1), w2), c};
+    }
+    return c;
+  }
+
+  int32_t Y(unsigned k, bool* pinned) const {
+    double s = vekGraphModel::Value(t_, k) * factor_;
+    if (std::isnan(s)) s = 0;
+    *pinned = true;
+    if (s > top_) return top_i_;
+    if (s < bottom_) return bottom_i_;
+    *pinned = false;
+    return static_cast<int32_t>(Floor(s + 0.5));
+  }
+
+ private:
+  const GraphTrace& t_;
+  double hoffset_, width_, hscale_;
+  int64_t hoffset_i_;
+  int32_t width_i_;
+  int64_t hscale_i_;
+  double top_, bottom_, factor_;
+  int32_t top_i_, bottom_i_;
+};
 
 vekGraphModel::vekGraphModel() { ClearTraces(); }
 
@@ -126,19 +209,6 @@ void vekGraphModel::SetValues(unsigned trace, const RecordSet& recs, unsigned co
   SetValues(trace, name, recs.times, recs.dates, recs.minutes, data, type, recs.count, start);
 }
 
-double vekGraphModel::Value(const GraphTrace& t, unsigned k) {
-  const uint32_t raw = t.data[k];
-  switch (t.type) {
-    case 'f': {
-      const float f = std::bit_cast<float>(raw);
-      return std::isnan(f) ? 0.0 : f;
-    }
-    case 's': return static_cast<int32_t>(raw);
-    case 'u': return raw;
-    default: return 0.0;
-  }
-}
-
 bool vekGraphModel::Autoscale() {
   bool changed = false;
   for (unsigned i = 0; i < trace_count; ++i) {
@@ -199,36 +269,10 @@ bool vekGraphModel::ZoomOutStep() {
   return hscale != old;
 }
 
-double vekGraphModel::XReal(const GraphTrace& t, unsigned k) const {
-  const double span = (static_cast<double>(t.minutes[k]) - static_cast<double>(hoffset)) * minor_width;
-  return std::floor(span / std::max<uint32_t>(hscale, 1) + 0.5);
-}
-
-int32_t vekGraphModel::MapX(const GraphTrace& t, unsigned k) const {
-  return static_cast<int32_t>(std::clamp(XReal(t, k), -32760.0, 32760.0)) + t.x0;
-}
+int32_t vekGraphModel::MapX(const GraphTrace& t, unsigned k) const { return TraceMapper(*this, t).X(k); }
 
 int32_t vekGraphModel::MapY(const GraphTrace& t, unsigned k, bool* pinned) const {
-  const int32_t h = minor_height;
-  double top, bottom, factor;
-  int32_t top_i, bottom_i;
-  if (t.pos && t.neg) {
-    top = h / 2.0, bottom = -h / 2.0, top_i = h / 2, bottom_i = -(h / 2);
-    factor = h * 0.5 / t.vscale;
-  } else if (t.pos) {
-    top = h, bottom = 0, top_i = h, bottom_i = 0;
-    factor = h / static_cast<double>(t.vscale);
-  } else {
-    top = 0, bottom = -h, top_i = 0, bottom_i = -h;
-    factor = h / static_cast<double>(t.vscale);
-  }
-  double s = Value(t, k) * factor;
-  if (std::isnan(s)) s = 0;
-  *pinned = true;
-  if (s > top) return top_i;
-  if (s < bottom) return bottom_i;
-  *pinned = false;
-  return static_cast<int32_t>(std::floor(s + 0.5));
+  return TraceMapper(*this, t).Y(k, pinned);
 }
 
 unsigned vekGraphModel::FirstIndex(const GraphTrace& t) const {
@@ -245,9 +289,10 @@ void vekGraphModel::CalcDotSizes() {
   int32_t g = 30000;
   for (unsigned i = 0; i < trace_count; ++i) {
     GraphTrace& t = traces[i];
-    int32_t last = t.count > 0 ? MapX(t, 0) : 0;
+    const TraceMapper map(*this, t);
+    int32_t last = t.count > 0 ? map.X(0) : 0;
     for (unsigned k = 1; k < t.count; ++k) {
-      const int32_t x = MapX(t, k);
+      const int32_t x = map.X(k);
       if (x - last >= 0) g = std::min(g, x - last);
       last = x;
     }
@@ -271,69 +316,84 @@ DragZoomResult vekGraphModel::DragZoomTo(GraphPoint p) {
   return r;
 }
 
-void vekGraphModel::DrawCurve(unsigned trace, CurveSink& sink) {
-  GraphTrace& t = traces[trace];
+void vekGraphModel::DrawCurve(unsigned trace, std::vector<CurveStep>& steps) {
+  steps.clear();
+  const GraphTrace& t = traces[trace];
   clipped = false;
   first_index = FirstIndex(t);
-  if (minor_width <= 0 || minor_height <= 0) return;
+  if (minor_width <= 0 || minor_height <= 0 || t.count == 0) return;
   const int32_t right = t.x0 + minor_width;
+  const int32_t zero_row = t.y0 + t.zero_offset;
+  const TraceMapper map(*this, t);
+  TraceMapper::Span span;
+  const uint32_t* minutes = t.minutes.data();
+  const uint8_t dotsize = static_cast<uint8_t>(t.dotsize);
+  // A start, then a line and a mark for each record, and a last mark.
+  steps.resize(2 * size_t{t.count - first_index} + 1);
+  CurveStep* out = steps.data();
 
   bool started = false;
-  GraphPoint last;        // previous point as drawn
-  double last_xr = 0;     // its column before clamping, for the edge interpolation
-  int32_t last_y = 0;     // its height above the zero line
+  GraphPoint last;          // previous point as drawn
+  int64_t last_column = 0;  // its column before clamping, for the edge interpolation
+  int32_t last_y = 0;       // its height above the zero line
   bool last_entered_left = false;
-  bool clipped_before_last = false;
+  bool last_clipped = false, clipped_before_last = false;
   bool ended_at_edge = false;
   CurvePen pen = CurvePen::Normal;
 
   for (unsigned k = first_index; k < t.count && (!started || last.x < right); ++k) {
-    double xr = XReal(t, k) + t.x0;
-    int32_t x = MapX(t, k);
+    int64_t column = map.Column(k, span) + t.x0;
+    int32_t x = static_cast<int32_t>(std::clamp<int64_t>(column - t.x0, -32760, 32760)) + t.x0;
     bool pinned = false;
-    int32_t y = MapY(t, k, &pinned);
+    int32_t y = map.Y(k, &pinned);
     bool entered_left = false;
     if (x > right) {
-      if (started) y = static_cast<int32_t>(last_y + (y - last_y) * (right - last_xr) / (xr - last_xr));
+      if (started)
+        y = static_cast<int32_t>(last_y + (y - last_y) * static_cast<double>(right - last_column) /
+                                              static_cast<double>(column - last_column));
       x = right;
-      xr = right;
+      column = right;
       ended_at_edge = true;
     } else if (x < t.x0) {
       if (k + 1 < t.count) {
         bool next_pinned = false;
-        const double next_xr = XReal(t, k + 1) + t.x0;
-        const int32_t next_y = MapY(t, k + 1, &next_pinned);
-        if (next_xr != xr) y = static_cast<int32_t>(y + (next_y - y) * (t.x0 - xr) / (next_xr - xr));
+        const int64_t next_column = map.Column(k + 1) + t.x0;
+        const int32_t next_y = map.Y(k + 1, &next_pinned);
+        if (next_column != column)
+          y = static_cast<int32_t>(y + (next_y - y) * static_cast<double>(t.x0 - column) /
+                                         static_cast<double>(next_column - column));
       }
       x = t.x0;
-      xr = t.x0;
+      column = t.x0;
       entered_left = true;
     }
 
     // Stretches pinned to the band's edge are drawn thick; the pen comes back once in range.
-    if (!pinned && clipped) pen = CurvePen::Normal;
-    else if (pinned && clipped && !clipped_before_last) pen = CurvePen::Thick;
+    if (!pinned && last_clipped) pen = CurvePen::Normal;
+    else if (pinned && last_clipped && !clipped_before_last) pen = CurvePen::Thick;
 
-    const GraphPoint p{x, Row(t, y)};
+    const GraphPoint p{x, zero_row - y};
     if (!started) {
-      sink.Start(p);
+      *out++ = {CurveStep::kStart, CurvePen::Normal, 0, p};
     } else {
       // A gap longer than the one before it is a hole in the data.
-      const int64_t gap = int64_t{t.minutes[k]} - t.minutes[k - 1];
-      const int64_t prev_gap = k >= 2 ? int64_t{t.minutes[k - 1]} - t.minutes[k - 2] : 0;
-      const bool hole = k >= 2 && prev_gap != 0 && prev_gap < gap;
-      sink.Segment(last, p, hole ? CurvePen::Dotted : pen);
-      if (t.dotsize > 0 && !last_entered_left) sink.Mark(last, t.dotsize);
+      const bool hole = k >= 2 && minutes[k - 1] != minutes[k - 2] &&
+                        int64_t{minutes[k - 1]} - minutes[k - 2] < int64_t{minutes[k]} - minutes[k - 1];
+      *out++ = {CurveStep::kLine, hole ? CurvePen::Dotted : pen, 0, p};
+      if (dotsize > 0 && !last_entered_left) *out++ = {CurveStep::kMark, CurvePen::Normal, dotsize, last};
     }
     started = true;
     last = p;
-    last_xr = xr;
+    last_column = column;
     last_y = y;
     last_entered_left = entered_left;
-    clipped_before_last = clipped;
-    clipped = pinned;
+    clipped_before_last = last_clipped;
+    last_clipped = pinned;
   }
-  if (started && t.dotsize > 0 && !ended_at_edge && !last_entered_left) sink.Mark(last, t.dotsize);
+  if (started && dotsize > 0 && !ended_at_edge && !last_entered_left)
+    *out++ = {CurveStep::kMark, CurvePen::Normal, dotsize, last};
+  steps.resize(static_cast<size_t>(out - steps.data()));
+  clipped = last_clipped;
 }
 
 std::string vekGraphModel::FullScaleLabel(const GraphTrace& t) {

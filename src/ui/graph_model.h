@@ -1,8 +1,10 @@
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/colours.h"
 #include "instrument/record_set.h"
@@ -23,14 +25,14 @@ struct GraphPoint {
 // curve is pinned to the edge of its band, or dotted across a hole in the data.
 enum class CurvePen { Normal, Thick, Dotted };
 
-// Receives a trace's curve in drawing order: its first point, every segment with its pen, and
-// the point marks (only when the trace has a dot size).
-class CurveSink {
- public:
-  virtual ~CurveSink() = default;
-  virtual void Start(GraphPoint p) = 0;
-  virtual void Segment(GraphPoint from, GraphPoint to, CurvePen pen) = 0;
-  virtual void Mark(GraphPoint p, int dotsize) = 0;
+// One step of a trace's curve in drawing order: its first point, a line from the previous
+// point with its pen, or the mark of a point (only when the trace has a dot size).
+struct CurveStep {
+  enum Kind : uint8_t { kStart, kLine, kMark };
+  Kind kind = kStart;
+  CurvePen pen = CurvePen::Normal;  // of a line
+  uint8_t dotsize = 0;              // of a mark
+  GraphPoint p;                     // the point started at, reached or marked
 };
 
 // One trace: a record column shown in a panel of its own. The arrays belong to the record
@@ -100,13 +102,24 @@ class vekGraphModel {
   int32_t MapY(const GraphTrace& t, unsigned k, bool* pinned) const;
   int32_t Row(const GraphTrace& t, int32_t y) const { return t.y0 + t.zero_offset - y; }
   // Record k's value by the trace's type letter; unknown letters and NaN read as 0.
-  static double Value(const GraphTrace& t, unsigned k);
+  static double Value(const GraphTrace& t, unsigned k) {
+    const uint32_t raw = t.data[k];
+    switch (t.type) {
+      case 'f': {
+        const float f = std::bit_cast<float>(raw);
+        return f == f ? f : 0.0;  // NaN is no value
+      }
+      case 's': return static_cast<int32_t>(raw);
+      case 'u': return raw;
+      default: return 0.0;
+    }
+  }
   // The record at or just before the left edge: where the curve starts.
   unsigned FirstIndex(const GraphTrace& t) const;
   // Whether the trace's panel has the time labels (the bottom panel of each column).
   bool HasTimeLabels(unsigned trace) const { return trace % 4 == 3 || trace + 1 == trace_count; }
-  // Runs the curve of one trace from first_index to the panel's right edge into the sink.
-  void DrawCurve(unsigned trace, CurveSink& sink);
+  // The curve of one trace from first_index to the panel's right edge (steps is refilled).
+  void DrawCurve(unsigned trace, std::vector<CurveStep>& steps);
 
   // Texts of a trace's labels.
   static std::string FullScaleLabel(const GraphTrace& t);
@@ -116,5 +129,4 @@ class vekGraphModel {
 
  private:
   int32_t ZeroOffset(const GraphTrace& t) const;
-  double XReal(const GraphTrace& t, unsigned k) const;
 };

@@ -16,21 +16,79 @@ void TextOut(QPainter& p, const QFontMetrics& fm, int x, int y, const QString& t
   p.drawText(x, y + fm.ascent(), text);
 }
 
+// Direct access to the pixels when the painter draws 1:1 into a 32-bit image: thin solid lines
+// are then set pixel by pixel, far cheaper than a painter call for each short line.
+struct Raster {
+  uchar* bits = nullptr;
+  qsizetype bytes_per_line = 0;
+  int width = 0, height = 0;
+
+  static Raster Of(QPainter& p) {
+    QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image) return {};
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format f = image->format();
+    const bool argb32 = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                        f == QImage::Format_ARGB32_Premultiplied;
+    if (!argb32 || !image->isDetached() || !p.deviceTransform().isIdentity() || p.hasClipping() ||
+        p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+      return {};
+    return {image->bits(), image->bytesPerLine(), image->width(), image->height()};
+  }
+  explicit operator bool() const { return bits != nullptr; }
+
+  void Plot(int x, int y, QRgb c) const {
+    if (x >= 0 && y >= 0 && x < width && y < height)
+      reinterpret_cast<QRgb*>(bits + y * bytes_per_line)[x] = c;
+  }
+  // Both ends included, as the painter's 1-pixel lines are.
+  void Line(int x0, int y0, int x1, int y1, QRgb c) const {
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    if (dx == 0) {
+      for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) Plot(x0, y, c);
+      return;
+    }
+    int err = dx + dy;
+    for (;;) {
+      Plot(x0, y0, c);
+      if (x0 == x1 && y0 == y1) return;
+      const int e2 = 2 * err;
+      if (e2 >= dy) err += dy, x0 += sx;
+      if (e2 <= dx) err += dx, y0 += sy;
+    }
+  }
+};
+
 // Collects a curve's segments and draws them in few calls. Where many records share a pixel
 // column their vertical segments cover exactly the span from the lowest to the highest of
 // them, so one line per column and pen gives the same pixels as drawing each segment.
-class PainterSink : public CurveSink {
+class CurvePainter {
  public:
-  PainterSink(QPainter& p, TColor colour, bool merge)
+  CurvePainter(QPainter& p, const Raster& raster, TColor colour, bool merge)
       : p_(p),
+        raster_(raster),
+        rgb_(qRgb(colour.r, colour.g, colour.b)),
         normal_(Colour(colour), 1, Qt::SolidLine),
         thick_(Colour(colour), 2, Qt::SolidLine),
         dotted_(Colour(colour), 1, Qt::DotLine),
         merge_(merge) {}
 
-  void Start(GraphPoint pt) override { Begin(pt.x, pt.y, pt.y, CurvePen::Normal); }
+  void Draw(const std::vector<CurveStep>& steps) {
+    GraphPoint last;
+    for (const CurveStep& s : steps) {
+      switch (s.kind) {
+        case CurveStep::kStart: Begin(s.p.x, s.p.y, s.p.y, CurvePen::Normal); break;
+        case CurveStep::kLine: Segment(last, s.p, s.pen); break;
+        case CurveStep::kMark: Mark(s.p, s.dotsize); continue;
+      }
+      last = s.p;
+    }
+    Finish();
+  }
 
-  void Segment(GraphPoint a, GraphPoint b, CurvePen pen) override {
+ private:
+  void Segment(GraphPoint a, GraphPoint b, CurvePen pen) {
     if (!merge_) {
       Draw(QLine(a.x, a.y, b.x, b.y), pen);
       return;
@@ -52,7 +110,7 @@ class PainterSink : public CurveSink {
     if (pen != CurvePen::Dotted) Begin(b.x, b.y, b.y, pen);
   }
 
-  void Mark(GraphPoint pt, int dotsize) override {
+  void Mark(GraphPoint pt, int dotsize) {
     // Marks go over the segments drawn so far and under the later ones.
     Finish();
     const QColor black = Colour(Black);
@@ -69,8 +127,6 @@ class PainterSink : public CurveSink {
     Flush(normal_lines_, normal_);
     Flush(thick_lines_, thick_);
   }
-
- private:
   void Begin(int x, int y_min, int y_max, CurvePen pen) {
     run_ = true;
     run_x_ = x;
@@ -86,6 +142,7 @@ class PainterSink : public CurveSink {
     run_ = false;
   }
   void Add(const QLine& line, CurvePen pen) {
+    if (pen == CurvePen::Normal && raster_) return raster_.Line(line.x1(), line.y1(), line.x2(), line.y2(), rgb_);
     switch (pen) {
       case CurvePen::Normal: normal_lines_.push_back(line); break;
       case CurvePen::Thick: thick_lines_.push_back(line); break;
@@ -93,6 +150,7 @@ class PainterSink : public CurveSink {
     }
   }
   void Draw(const QLine& line, CurvePen pen) {
+    if (pen == CurvePen::Normal && raster_) return raster_.Line(line.x1(), line.y1(), line.x2(), line.y2(), rgb_);
     p_.setPen(pen == CurvePen::Normal ? normal_ : pen == CurvePen::Thick ? thick_ : dotted_);
     p_.drawLine(line);
   }
@@ -104,6 +162,8 @@ class PainterSink : public CurveSink {
   }
 
   QPainter& p_;
+  const Raster& raster_;
+  QRgb rgb_;
   QPen normal_, thick_, dotted_;
   bool merge_;
   std::vector<QLine> normal_lines_, thick_lines_;
@@ -173,14 +233,15 @@ void PaintGraph(QPainter& p, vekGraphModel& g, const QFont& font, const GraphPai
   p.setBackgroundMode(Qt::TransparentMode);
   p.setBackground(Colour(LightGrey));
   const QFontMetrics fm(font, p.device());
+  const Raster raster = Raster::Of(p);
 
+  std::vector<CurveStep> steps;
   for (unsigned i = 0; i < g.trace_count; ++i) {
     const GraphTrace& t = g.traces[i];
     PaintLabels(p, fm, g, i);
     PaintAxes(p, g, t);
-    PainterSink sink(p, t.color, !options.every_segment);
-    g.DrawCurve(i, sink);
-    sink.Finish();
+    g.DrawCurve(i, steps);
+    CurvePainter(p, raster, t.color, !options.every_segment).Draw(steps);
   }
   p.restore();
 }

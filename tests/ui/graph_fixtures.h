@@ -36,18 +36,29 @@ inline void ShowOne(vekGraphModel& g, const RecordSet& r, uint32_t hscale, uint3
   g.SetHorizScale(hscale);
 }
 
-// The curve as the graph hands it to the painter.
-struct CurveRecorder : CurveSink {
+// The curve as the graph hands it to the painter, each line with the point it starts from.
+struct CurveRecorder {
   struct Step {
-    char kind;  // 'S' start, 'L' segment, 'M' mark
+    char kind;  // 'S' start, 'L' line, 'M' mark
     GraphPoint a, b;
     CurvePen pen = CurvePen::Normal;
     int dotsize = 0;
   };
   std::vector<Step> steps;
-  void Start(GraphPoint p) override { steps.push_back({'S', p, p}); }
-  void Segment(GraphPoint a, GraphPoint b, CurvePen pen) override { steps.push_back({'L', a, b, pen}); }
-  void Mark(GraphPoint p, int dotsize) override { steps.push_back({'M', p, p, CurvePen::Normal, dotsize}); }
+  void Take(vekGraphModel& g, unsigned trace) {
+    std::vector<CurveStep> raw;
+    g.DrawCurve(trace, raw);
+    steps.clear();
+    GraphPoint last;
+    for (const CurveStep& s : raw) {
+      switch (s.kind) {
+        case CurveStep::kStart: steps.push_back({'S', s.p, s.p}); break;
+        case CurveStep::kLine: steps.push_back({'L', last, s.p, s.pen}); break;
+        case CurveStep::kMark: steps.push_back({'M', s.p, s.p, CurvePen::Normal, s.dotsize}); continue;
+      }
+      last = s.p;
+    }
+  }
   std::vector<Step> Segments() const {
     std::vector<Step> out;
     for (const auto& s : steps)

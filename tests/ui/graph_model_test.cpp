@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "graph_fixtures.h"
 #include "test_support.h"
@@ -118,6 +119,41 @@ TEST_F(GraphModel, HorizontalMappingRoundsAndClamps) {
   EXPECT_EQ(g.MapX(t, 0), 1);
 }
 
+// The curve finds most records' columns without dividing; every point must still be where the
+// mappings put it.
+TEST_F(GraphModel, CurvePointsAreTheMappedRecords) {
+  std::mt19937 rng(11);
+  const uint32_t scales[] = {5, 10, 20, 50, 100, 200, 500, 1000, 5000, 100000, 1000000};
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint32_t> minutes;
+    uint32_t m = 37000000 + rng() % 1000000;
+    const unsigned n = 2 + rng() % 3000;
+    const uint32_t step = 1 + rng() % 40;
+    for (unsigned i = 0; i < n; ++i, m += rng() % (step + 1)) minutes.push_back(m);
+    RecordSet r = MakeStore(minutes, {"V"});
+    for (unsigned i = 0; i < n; ++i) r.SetFloat(0, i, static_cast<float>(rng() % 2001) / 10.0f - 100.0f);
+    g.SetClientSize(60 + static_cast<int32_t>(rng() % 1500), 40 + static_cast<int32_t>(rng() % 600));
+    g.InitTraces();
+    g.SetValues(0, r, 0, 'f', minutes[rng() % n]);
+    g.SetTraceCount(1);
+    g.SetHorizScale(scales[rng() % std::size(scales)]);
+    std::vector<CurveStep> steps;
+    g.DrawCurve(0, steps);
+    const GraphTrace& t = g.traces[0];
+    unsigned k = g.first_index;
+    for (const CurveStep& s : steps) {
+      if (s.kind == CurveStep::kMark) continue;
+      const int32_t x = g.MapX(t, k);
+      bool pinned = false;
+      const int32_t row = g.Row(t, g.MapY(t, k, &pinned));
+      if (x > t.x0 && x < t.x0 + g.minor_width) {
+        ASSERT_EQ(s.p, (GraphPoint{x, row})) << "round " << round << " record " << k;
+      }
+      ++k;
+    }
+  }
+}
+
 TEST_F(GraphModel, CurveStartsAtTheRecordAtOrBeforeTheLeftEdge) {
   const struct {
     uint32_t hoffset;
@@ -138,7 +174,7 @@ TEST_F(GraphModel, ClippedFirstRecordEntersAtTheAxis) {
   SetColumn(r, 0, {0, 20, 40});
   ShowOne(g, r, 50, 115);  // 2 pixels a minute; positive only: 40 fills 100 pixels
   CurveRecorder rec;
-  g.DrawCurve(0, rec);
+  rec.Take(g, 0);
   EXPECT_EQ(g.first_index, 1u);
   ASSERT_EQ(rec.steps.size(), 3u);
   EXPECT_EQ(rec.steps[0].kind, 'S');
@@ -156,7 +192,7 @@ TEST_F(GraphModel, CurveEndsWhereItMeetsTheRightEdge) {
   SetColumn(r, 0, {0, 10, 30, 40});
   ShowOne(g, r, 50, 0);  // right edge at minute 50
   CurveRecorder rec;
-  g.DrawCurve(0, rec);
+  rec.Take(g, 0);
   const auto segments = rec.Segments();
   ASSERT_EQ(segments.size(), 2u);  // the record at 80 is never reached
   // From (83, 25 high) towards (123, 75 high): at x 103 the line is 50 high.
@@ -177,7 +213,7 @@ TEST_F(GraphModel, EdgeInterpolationUsesTheTrueColumnOfFarRecords) {
   g.SetTraceCount(1);
   g.SetHorizScale(5);
   CurveRecorder rec;
-  g.DrawCurve(0, rec);
+  rec.Take(g, 0);
   const auto segments = rec.Segments();
   ASSERT_EQ(segments.size(), 1u);
   EXPECT_EQ(segments[0].b, (GraphPoint{1003, 103}));  // still 0 high, not 3 as towards column 32760
@@ -188,7 +224,7 @@ TEST_F(GraphModel, HoleInTheDataIsDottedAndTheNextRegularGapSolid) {
   SetColumn(r, 0, {1, 2, 3, 4, 5, 6});
   ShowOne(g, r, 20, 0);
   CurveRecorder rec;
-  g.DrawCurve(0, rec);
+  rec.Take(g, 0);
   const auto segments = rec.Segments();
   ASSERT_EQ(segments.size(), 5u);
   const CurvePen want[] = {CurvePen::Normal, CurvePen::Normal, CurvePen::Dotted, CurvePen::Normal, CurvePen::Normal};
@@ -200,7 +236,7 @@ TEST_F(GraphModel, FirstGapIsSolidEvenWhenTheFirstRecordsAreFarApart) {
   RecordSet r = MakeStore({0, 10, 11, 30}, {"V"});
   ShowOne(g, r, 50, 0);
   CurveRecorder rec;
-  g.DrawCurve(0, rec);
+  rec.Take(g, 0);
   const auto segments = rec.Segments();
   ASSERT_EQ(segments.size(), 3u);
   EXPECT_EQ(segments[0].pen, CurvePen::Normal);
@@ -214,7 +250,7 @@ TEST_F(GraphModel, StretchesPinnedToTheBandAreThick) {
   ShowOne(g, r, 10, 0);
   g.traces[0].vscale = 10;  // 20 and more lie above the band
   CurveRecorder rec;
-  g.DrawCurve(0, rec);
+  rec.Take(g, 0);
   const auto segments = rec.Segments();
   ASSERT_EQ(segments.size(), 5u);
   const CurvePen want[] = {CurvePen::Normal, CurvePen::Thick, CurvePen::Thick, CurvePen::Normal, CurvePen::Normal};
@@ -246,7 +282,7 @@ TEST_F(GraphModel, MarksFollowEachSegment) {
   SetColumn(r, 0, {1, 1, 1});
   ShowOne(g, r, 10, 0);  // 50 pixels apart: dot size 3
   CurveRecorder rec;
-  g.DrawCurve(0, rec);
+  rec.Take(g, 0);
   std::string order;
   for (const auto& s : rec.steps) order += s.kind;
   EXPECT_EQ(order, "SLMLMM");
@@ -308,7 +344,7 @@ TEST_F(GraphModel, ClearBringsBackTheEmptyGraph) {
   EXPECT_FLOAT_EQ(g.traces[0].vscale, 100.0f);
   EXPECT_EQ(g.traces[0].color, Red);  // colours stay
   CurveRecorder rec;
-  g.DrawCurve(0, rec);  // nothing to read, nothing drawn
+  rec.Take(g, 0);  // nothing to read, nothing drawn
   EXPECT_TRUE(rec.Segments().empty());
 }
 }  // namespace

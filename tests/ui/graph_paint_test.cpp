@@ -22,9 +22,11 @@ class GraphPaint : public testing::Test {
     ResetGlobals();
     font.setPixelSize(10);
   }
-  QImage Render(const GraphPaintOptions& options = {}) {
+  // through_painter: every line through the painter, as on a printer or in an SVG file.
+  QImage Render(const GraphPaintOptions& options = {}, bool through_painter = false) {
     QImage image(g.client.width, g.client.height, QImage::Format_RGB32);
     QPainter p(&image);
+    if (through_painter) p.setClipRect(image.rect());
     PaintGraph(p, g, font, options);
     return image;
   }
@@ -132,10 +134,10 @@ TEST_F(GraphPaint, JoinedColumnsLookLikeEverySegmentDrawn) {
     g.SetTraceCount(16);
     g.SetHorizScale(minutes.back() - minutes[0]);
     for (unsigned c = 0; c < 16; c += 3) g.traces[c].vscale /= 4;  // pinned stretches
-    EXPECT_EQ(Render(), Render({.every_segment = true})) << size;
+    for (bool painter : {false, true}) EXPECT_EQ(Render({}, painter), Render({.every_segment = true}, painter)) << size;
     g.SetHorizScale(500);  // fewer records a column, curves leaving at the right edge
     g.SetHorizPos(minutes[1000]);
-    EXPECT_EQ(Render(), Render({.every_segment = true})) << size;
+    for (bool painter : {false, true}) EXPECT_EQ(Render({}, painter), Render({.every_segment = true}, painter)) << size;
   }
 }
 
