@@ -5,7 +5,7 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "ui/graph.h"
 #include "ui/graph_paint.h"
 

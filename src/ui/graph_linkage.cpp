@@ -1,6 +1,6 @@
 #include "ui/graph_linkage.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "ui/graph.h"
 #include "ui/graph_select_dialog.h"
 #include "ui/graph_traces.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 namespace {
 // What a trace without records reads: one record at minute 0, value 0, "00:00" on "01-01".

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/colours.h"
+#include "base/colours.h"
 #include "instrument/record_set.h"
 #include "ui/graph_scale.h"
 

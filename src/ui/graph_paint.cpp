@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/display_text.h"
+#include "base/display_text.h"
 
 namespace {
 QColor Colour(TColor c) { return QColor(c.r, c.g, c.b); }

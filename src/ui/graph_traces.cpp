@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <algorithm>
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 namespace {
 bool IsFlags(const std::string& title) { return QByteArray::fromStdString(title).compare("flags", Qt::CaseInsensitive) == 0; }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 namespace {
 constexpr int32_t kControlLimit = 32759;
