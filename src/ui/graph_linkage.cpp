@@ -18,6 +18,15 @@ void SyncScrollbar(vekScrollBar& scroll, const vekGraph& graph) {
   scroll.update();
 }
 
+void UpdateGraph(GraphTraceTable& table, vekGraph& graph, vekScrollBar& scroll, const RecordSet& recs, int mode,
+                 bool graph_displayed) {
+  const GraphUpdate u = table.UpdateGraph(graph, recs, mode);
+  if (u.move_scroll) scroll.SetPosition(static_cast<int32_t>(graph.hoffset));
+  if (!graph_displayed) return;
+  graph.update();
+  SyncScrollbar(scroll, graph);
+}
+
 void ScrollGraph(vekGraph& graph, const vekScrollBar& scroll, int code) {
   if (code == SB_THUMBTRACK) return;
   graph.SetHorizPos(static_cast<uint32_t>(scroll.GetPosition()));

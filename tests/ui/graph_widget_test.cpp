@@ -80,6 +80,17 @@ TEST_F(GraphWidget, ScrollingMovesTheGraphOnceTheThumbIsLetGo) {
   EXPECT_EQ(graph.hoffset, 1300u);
 }
 
+TEST_F(GraphWidget, RealtimeRecordMovesViewAndScrollBarTogether) {
+  store = MakeStore({900, 1000, 1085}, {"NO"});
+  UpdateGraph(table, graph, scroll, store, kAfterLoad, true);
+  graph.SetHorizScale(100);
+  graph.SetHorizPos(1000);
+  SyncScrollbar(scroll, graph);
+  UpdateGraph(table, graph, scroll, store, kAfterRealtimeRecord, false);
+  EXPECT_EQ(graph.hoffset, 1005u);
+  EXPECT_EQ(scroll.GetPosition(), 1005);
+}
+
 TEST_F(GraphWidget, ScreenShowsTheOffScreenPicture) {
   graph.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
