@@ -5,20 +5,12 @@
 #include "instrument/inst.h"
 #include "links/link_errors.h"
 #include "links/port.h"
+#include "links/reply_framing.h"
 #include "links/serial.h"
-#include "links/sock_manager.h"
-
-namespace {
-// Up to n bytes within timeout_ms: the count read (n unless the time ran out).
-int ReadUpTo(vekPort& port, char* buffer, int n, long timeout_ms) {
-  if (n <= 0 || !port.Link()) return 0;
-  int got = port.Link()->Read(reinterpret_cast<uint8_t*>(buffer), n, timeout_ms);
-  return got < 0 ? 0 : got;
-}
-}  // namespace
+#include "settings/preferences.h"
 
 int vekInst::DoReadResponse(bool report, char* buffer) {
-  if (!the_port || !the_port->link_open) {
+  if (!the_port || !the_port->link_open || !the_port->Link()) {
     if (report)
       ErrorMsg("Attempt to get response from uninitialized instrument (serial) %p.", static_cast<void*>(this));
     else
@@ -27,42 +19,64 @@ int vekInst::DoReadResponse(bool report, char* buffer) {
     return -1;
   }
   vekPort& port = *the_port;
+  vekSerial& link = *port.Link();
   memset(buffer, 0, kReplySize);
   DebugMsg("timeout = %d", static_cast<int>(timeout));
 
-  int result = port.GetString(buffer, 1, -1, timeout);
-  const bool binary = result >= 0 && IsBinaryType(static_cast<uint8_t>(buffer[0]));
-  unsigned length = 0;  // of a binary block
-  bool malformed = false, cut = false;
-  if (result >= 0 && binary) {
-    uint8_t field[2] = {0, 0};
-    if (port.ReadRequiredLength(field, 2, timeout) != 2) {
-      result = GCPP_TIMEOUT;
-    } else {
-      buffer[1] = static_cast<char>(field[0]);
-      buffer[2] = static_cast<char>(field[1]);
-      length = BinaryLengthField(buffer);
-      DebugMsg("Expecting %u characters (%u) (%u)", length, field[0], field[1]);
-      // Room for the block, its checksum and one more byte, and the zero that ends the buffer.
-      const unsigned room = kReplySize - 1 - 3 - 3;
-      malformed = length < 3;
-      unsigned payload = malformed ? 0 : length - 3;
-      cut = payload > room;
-      int want = static_cast<int>(cut ? room : payload);
-      // A block that cannot be kept whole is refused: no reason to wait for all of it.
-      long wait = length > 1000 && !cut ? static_cast<long>(timeout) + length : timeout;
-      int got = ReadUpTo(port, buffer + 3, want, wait);
-      if (got < want) DebugMsg("Read short data %d, exp %d", got, want);
-      if (!cut && !malformed && buffer[0] == 1) {
-        // Records are followed by their checksum and perhaps one more byte.
-        if (ReadUpTo(port, buffer + length, 2, timeout) != 2) result = GCPP_TIMEOUT;
-        ReadUpTo(port, buffer + length + 2, 1, 10);
-      }
+  // Room for a block, its checksum and one more byte, and the zero that ends the buffer.
+  const size_t capacity = kReplySize - 2;
+  const uint8_t end = static_cast<uint8_t>(terminator);
+  // What is waiting is read in one go and the framing says when the reply is whole. Each step
+  // (the first byte, a block's header, the rest) has the time-out; a long block more.
+  Deadline deadline(timeout);
+  size_t have = 0;
+  ReplyFrame frame;
+  int result = 0;
+  bool announced = false, too_long = false;
+  for (;;) {
+    frame = FrameReply(ReplyLink::kSerial, std::string_view(buffer, have), end);
+    if (frame.state != ReplyFrame::State::kMore) break;
+    if (frame.binary && have >= 3 && !announced) {
+      announced = true;
+      DebugMsg("Expecting %u characters (%u) (%u)", frame.length_field, static_cast<uint8_t>(buffer[1]),
+               static_cast<uint8_t>(buffer[2]));
+      const unsigned length = frame.length_field;
+      deadline = Deadline(length > 1000 ? static_cast<long>(timeout) + length : timeout);
     }
-  } else if (result >= 0 && static_cast<uint8_t>(buffer[0]) != static_cast<uint8_t>(terminator)) {
-    int got = port.GetString(buffer + 1, kReplySize - 2, static_cast<uint8_t>(terminator), timeout);
-    result = got < 0 ? got : got + 1;
+    if (frame.size > capacity) {
+      too_long = true;  // refused at once: no reason to wait for all of it
+      break;
+    }
+    const size_t want = frame.size > have ? frame.size - have : capacity - have;
+    if (want == 0) break;  // ASCII that fills the buffer without its terminator
+    const int got = link.ReadSome(reinterpret_cast<uint8_t*>(buffer) + have, static_cast<int>(want),
+                                  deadline.MsLeft());
+    if (got < 0) {
+      result = got;
+      break;
+    }
+    if (got == 0) {
+      if (frame.binary && have >= 3) {
+        DebugMsg("Read short data %d, exp %d", static_cast<int>(have), static_cast<int>(frame.size));
+        // Without its checksum a record block cannot be trusted; other blocks keep zeros.
+        if (buffer[0] == 1) result = GCPP_TIMEOUT;
+      } else {
+        if (!frame.binary) DebugMsg("DoGetString returning GCPP_TIMEOUT on character %d", static_cast<int>(have));
+        result = GCPP_TIMEOUT;
+      }
+      break;
+    }
+    if (have == 0) deadline = Deadline(timeout);
+    have += static_cast<size_t>(got);
   }
+  if (frame.state == ReplyFrame::State::kComplete) {
+    // Bytes behind the reply belong to no reply; a record block may be followed by one more byte.
+    link.Unread(reinterpret_cast<const uint8_t*>(buffer) + frame.size, static_cast<int>(have - frame.size));
+    memset(buffer + frame.size, 0, have - frame.size);
+    have = frame.size;
+    if (frame.binary && buffer[0] == 1 && link.ReadSome(reinterpret_cast<uint8_t*>(buffer) + have, 1, 10) == 1) have++;
+  }
+  if (!frame.binary && have > 0 && prefs.report_inst_traffic) ConsoleWriteLine(std::string(buffer, have));
 
   SleepMs(pause_ms);
 
@@ -70,20 +84,21 @@ int vekInst::DoReadResponse(bool report, char* buffer) {
     if (report) {
       if (port.line_status && port.line_status->Refresh() == 0 && (port.line_status->errors & LINE_OVERRUN))
         ErrorMsg("Hardware overrun while reading response from instrument %p.", static_cast<void*>(this));
-      ErrorMsg("%s while reading response from instrument at address %d.", LinkErrorText(result), address);
+      ErrorMsg("%s while reading response from instrument at address %d.", LinkErrorText(result).c_str(), address);
+    } else {
+      DebugMsg("%s while reading response from instrument at address %d.", LinkErrorText(result).c_str(), address);
     }
-    else
-      DebugMsg("%s while reading response from instrument at address %d.", LinkErrorText(result), address);
     return result;
   }
 
-  if (!binary)
-    return CheckAsciiReply(buffer, static_cast<size_t>(result), 1, static_cast<uint8_t>(separator), &stale_layout,
+  if (!frame.binary)
+    return CheckAsciiReply(buffer, have, 1, static_cast<uint8_t>(separator), &stale_layout,
                            "Serial ASCII stale layout detected");
 
-  if (malformed)
+  const unsigned length = frame.length_field;
+  if (frame.state == ReplyFrame::State::kMalformed)
     return ErrorMsg("Malformed binary reply (length %u) from instrument at address %d.", length, address);
-  if (cut) {
+  if (too_long) {
     port.FlushRx();
     return ErrorMsg("Binary reply of %u bytes from instrument at address %d is longer than the reply buffer.",
                     length, address);
