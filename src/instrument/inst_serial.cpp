@@ -28,54 +28,49 @@ int vekInst::DoReadResponse(bool report, char* buffer) {
   const uint8_t end = static_cast<uint8_t>(terminator);
   // What is waiting is read in one go and the framing says when the reply is whole. Each step
   // (the first byte, a block's header, the rest) has the time-out; a long block more.
+  ReplyAssembly reply(ReplyLink::kSerial, buffer, capacity, end);
   Deadline deadline(timeout);
-  size_t have = 0;
-  ReplyFrame frame;
   int result = 0;
-  bool announced = false, too_long = false;
-  for (;;) {
-    frame = FrameReply(ReplyLink::kSerial, std::string_view(buffer, have), end);
-    if (frame.state != ReplyFrame::State::kMore) break;
-    if (frame.binary && have >= 3 && !announced) {
-      announced = true;
-      DebugMsg("Expecting %u characters (%u) (%u)", frame.length_field, static_cast<uint8_t>(buffer[1]),
-               static_cast<uint8_t>(buffer[2]));
-      const unsigned length = frame.length_field;
-      deadline = Deadline(length > 1000 ? static_cast<long>(timeout) + length : timeout);
-    }
-    if (frame.size > capacity) {
-      too_long = true;  // refused at once: no reason to wait for all of it
-      break;
-    }
-    const size_t want = frame.size > have ? frame.size - have : capacity - have;
-    if (want == 0) break;  // ASCII that fills the buffer without its terminator
-    const int got = link.ReadSome(reinterpret_cast<uint8_t*>(buffer) + have, static_cast<int>(want),
-                                  deadline.MsLeft());
+  for (size_t want; (want = reply.Room()) > 0;) {
+    const bool header_known = reply.HeaderKnown();
+    const int got = link.ReadSome(reinterpret_cast<uint8_t*>(reply.Next()), static_cast<int>(want), deadline.MsLeft());
     if (got < 0) {
       result = got;
       break;
     }
     if (got == 0) {
-      if (frame.binary && have >= 3) {
-        DebugMsg("Read short data %d, exp %d", static_cast<int>(have), static_cast<int>(frame.size));
+      if (reply.HeaderKnown()) {
+        DebugMsg("Read short data %d, exp %d", static_cast<int>(reply.have()), static_cast<int>(reply.frame().size));
         // Without its checksum a record block cannot be trusted; other blocks keep zeros.
         if (buffer[0] == 1) result = GCPP_TIMEOUT;
       } else {
-        if (!frame.binary) DebugMsg("DoGetString returning GCPP_TIMEOUT on character %d", static_cast<int>(have));
+        if (!reply.frame().binary)
+          DebugMsg("DoGetString returning GCPP_TIMEOUT on character %d", static_cast<int>(reply.have()));
         result = GCPP_TIMEOUT;
       }
       break;
     }
-    if (have == 0) deadline = Deadline(timeout);
-    have += static_cast<size_t>(got);
+    const bool first = reply.have() == 0;
+    reply.Add(static_cast<size_t>(got));
+    if (first) deadline = Deadline(timeout);
+    if (reply.HeaderKnown() && !header_known) {
+      const unsigned length = reply.frame().length_field;
+      DebugMsg("Expecting %u characters (%u) (%u)", length, static_cast<uint8_t>(buffer[1]),
+               static_cast<uint8_t>(buffer[2]));
+      deadline = Deadline(length > 1000 ? static_cast<long>(timeout) + length : timeout);
+    }
   }
-  if (frame.state == ReplyFrame::State::kComplete) {
-    // Bytes behind the reply belong to no reply; a record block may be followed by one more byte.
-    link.Unread(reinterpret_cast<const uint8_t*>(buffer) + frame.size, static_cast<int>(have - frame.size));
-    memset(buffer + frame.size, 0, have - frame.size);
-    have = frame.size;
-    if (frame.binary && buffer[0] == 1 && link.ReadSome(reinterpret_cast<uint8_t*>(buffer) + have, 1, 10) == 1) have++;
+  const ReplyFrame& frame = reply.frame();
+  if (reply.Whole()) {
+    // Bytes behind the reply belong to the next reader; a record block may be followed by one
+    // more byte.
+    link.Unread(reinterpret_cast<const uint8_t*>(buffer) + frame.size, static_cast<int>(reply.have() - frame.size));
+    reply.CutExtra();
   }
+  size_t have = reply.have();
+  if (reply.Whole() && frame.binary && buffer[0] == 1 &&
+      link.ReadSome(reinterpret_cast<uint8_t*>(buffer) + have, 1, 10) == 1)
+    have++;
   if (!frame.binary && have > 0 && prefs.report_inst_traffic) ConsoleWriteLine(std::string(buffer, have));
 
   SleepMs(pause_ms);
@@ -96,9 +91,9 @@ int vekInst::DoReadResponse(bool report, char* buffer) {
                            "Serial ASCII stale layout detected");
 
   const unsigned length = frame.length_field;
-  if (frame.state == ReplyFrame::State::kMalformed)
+  if (reply.Malformed())
     return ErrorMsg("Malformed binary reply (length %u) from instrument at address %d.", length, address);
-  if (too_long) {
+  if (reply.TooLong()) {
     port.FlushRx();
     return ErrorMsg("Binary reply of %u bytes from instrument at address %d is longer than the reply buffer.",
                     length, address);

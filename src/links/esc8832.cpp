@@ -82,39 +82,29 @@ int esc8832::DoReadResponse(bool report, char* buffer, int separator, bool* stal
 
   // Pieces are read as they come, each within the time-out, until the framing says the reply is
   // whole: a binary block to its length field, wherever its pieces end and whatever bytes it holds.
-  size_t have = 0;
-  ReplyFrame frame;
-  bool failed = false, closed = false, too_long = false, announced = false;
-  for (;;) {
-    frame = FrameReply(ReplyLink::kEsc8832, std::string_view(buffer, have));
-    if (frame.state != ReplyFrame::State::kMore) break;
-    if (frame.binary && have >= 3 && !announced) {
-      announced = true;
-      DebugMsg("Expecting %u characters (%u) (%u)", frame.length_field, static_cast<uint8_t>(buffer[1]),
-               static_cast<uint8_t>(buffer[2]));
-    }
-    if (frame.size > capacity) {
-      too_long = true;
-      break;
-    }
-    const size_t want = frame.size > have ? frame.size - have : capacity - have;
-    if (want == 0) break;  // ASCII that fills the buffer without its line end
+  ReplyAssembly reply(ReplyLink::kEsc8832, buffer, capacity);
+  bool failed = false, closed = false, announced = false;
+  for (size_t want; (want = reply.Room()) > 0;) {
     DebugMsg("esc8832::ReadData %p, %d", static_cast<void*>(this), static_cast<int>(want));
     size_t got = 0;
-    const bool ok = socket.WaitReadable(timeout_ms) && socket.Read(buffer + have, want, got);
+    const bool ok = socket.WaitReadable(timeout_ms) && socket.Read(reply.Next(), want, got);
     DebugMsg("esc8832::Read error_code = %d, count = %d", ok ? 0 : socket.LastError(), static_cast<int>(got));
     if (!ok || got == 0) {
       failed = true;
       closed = ok;  // readable, yet nothing came: the logger has closed the connection
       break;
     }
-    have += got;
+    reply.Add(got);
+    if (reply.HeaderKnown() && !announced) {
+      announced = true;
+      DebugMsg("Expecting %u characters (%u) (%u)", reply.frame().length_field, static_cast<uint8_t>(buffer[1]),
+               static_cast<uint8_t>(buffer[2]));
+    }
   }
   // What came behind the reply belongs to no reply.
-  if (frame.state == ReplyFrame::State::kComplete && have > frame.size) {
-    memset(buffer + frame.size, 0, have - frame.size);
-    have = frame.size;
-  }
+  reply.CutExtra();
+  const ReplyFrame& frame = reply.frame();
+  const size_t have = reply.have();
 
   DebugMsg("DoReadResponse(\"%s\")", buffer);
   SleepMs(pause_ms);
@@ -136,9 +126,9 @@ int esc8832::DoReadResponse(bool report, char* buffer, int separator, bool* stal
     // ASCII: the checks measure from the end of the text, its CR the line end.
     return CheckAsciiReply(buffer, have, 1, separator, stale, "ASCII stale layout detected");
   }
-  if (frame.state == ReplyFrame::State::kMalformed || too_long) {
+  if (reply.Malformed() || reply.TooLong()) {
     Flush();
-    if (too_long)
+    if (reply.TooLong())
       return ErrorMsg("Binary reply of %u bytes through the logger is longer than %d bytes.", frame.length_field,
                       static_cast<int>(capacity - 3));
     return ErrorMsg("Malformed binary reply (length %u) through the logger.", frame.length_field);

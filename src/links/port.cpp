@@ -181,9 +181,12 @@ int vekPort::FlushRx() {
   while (queued > 0) {
     int r = link->Read(chunk, queued < 256 ? queued : 256, 0);
     if (r <= 0) break;
-    if (prefs.report_inst_traffic)
+    if (prefs.report_inst_traffic) {
+      std::string shown;
       for (int i = 0; i < r; i++)
-        if (chunk[i] != 0) ConsoleWriteChar(static_cast<char>(chunk[i]), false);
+        if (chunk[i] != 0) shown += static_cast<char>(chunk[i]);
+      ConsoleWriteChars(shown, false);
+    }
     queued -= r;
   }
   return 0;

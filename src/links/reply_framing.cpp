@@ -1,5 +1,7 @@
 #include "links/reply_framing.h"
 
+#include <cstring>
+
 #include "links/reply_checks.h"
 
 namespace {
@@ -64,4 +66,27 @@ ReplyFrame FrameReply(ReplyLink link, std::string_view arrived, uint8_t terminat
 
 size_t BinaryBlockSize(ReplyLink link, unsigned length_field) {
   return link == ReplyLink::kEsc8832 ? size_t{length_field} + 1 : length_field;
+}
+
+ReplyAssembly::ReplyAssembly(ReplyLink link, char* buffer, size_t capacity, uint8_t terminator)
+    : link_(link), buffer_(buffer), capacity_(capacity), terminator_(terminator) {}
+
+size_t ReplyAssembly::Room() const {
+  if (frame_.state != ReplyFrame::State::kMore || TooLong()) return 0;
+  if (frame_.size > have_) return frame_.size - have_;
+  return capacity_ - have_;
+}
+
+void ReplyAssembly::Add(size_t n) {
+  const size_t room = Room();
+  have_ += n < room ? n : room;
+  frame_ = FrameReply(link_, std::string_view(buffer_, have_), terminator_);
+}
+
+size_t ReplyAssembly::CutExtra() {
+  if (!Whole() || have_ <= frame_.size) return 0;
+  const size_t extra = have_ - frame_.size;
+  memset(buffer_ + frame_.size, 0, extra);
+  have_ = frame_.size;
+  return extra;
 }

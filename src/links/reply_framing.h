@@ -34,3 +34,36 @@ ReplyFrame FrameReply(ReplyLink link, std::string_view arrived, uint8_t terminat
 // The block of a binary reply without the link's own checksum, as its length field gives it:
 // the field itself on the serial line and TCP/IP, one more than it through the logger.
 size_t BinaryBlockSize(ReplyLink link, unsigned length_field);
+
+// The bookkeeping of one reply being read into a buffer of `capacity` bytes: where the next
+// piece goes, how much of it may come, and when to stop. The link reads, this counts; it does
+// no I/O itself. A binary block is read no further than its length field says.
+class ReplyAssembly {
+ public:
+  ReplyAssembly(ReplyLink link, char* buffer, size_t capacity, uint8_t terminator = '\r');
+
+  // Where the next read puts its bytes, and at most how many may come: 0 once the reply is
+  // whole or malformed, when a block is longer than the buffer, or when the buffer is full.
+  char* Next() const { return buffer_ + have_; }
+  size_t Room() const;
+  // The read brought n bytes (at most Room()).
+  void Add(size_t n);
+
+  size_t have() const { return have_; }
+  const ReplyFrame& frame() const { return frame_; }
+  bool Whole() const { return frame_.state == ReplyFrame::State::kComplete; }
+  bool Malformed() const { return frame_.state == ReplyFrame::State::kMalformed; }
+  bool TooLong() const { return frame_.binary && frame_.size > capacity_; }
+  // The header of a block has arrived (its length field can be told).
+  bool HeaderKnown() const { return frame_.binary && have_ >= 3; }
+  // Takes what came behind a whole reply off the buffer (zeroed there); returns how many bytes.
+  size_t CutExtra();
+
+ private:
+  ReplyLink link_;
+  char* buffer_;
+  size_t capacity_;
+  uint8_t terminator_;
+  size_t have_ = 0;
+  ReplyFrame frame_;
+};

@@ -115,25 +115,16 @@ int tcpip::DoReadResponseReturned(bool report, char* buffer, bool* stale) {
   // 2.-4. and 6. Read what has arrived, then more as it comes, until the framing says the reply
   // is whole or the completion time has passed.
   Deadline completion(completion_ms);
-  size_t have = 0;
-  ReplyFrame frame;
-  bool first = true, failed = false, closed = false, too_long = false;
+  ReplyAssembly reply(ReplyLink::kTcpip, buffer, limit);
+  bool first = true, failed = false, closed = false;
   int first_error = 0;
-  for (;;) {
-    frame = FrameReply(ReplyLink::kTcpip, std::string_view(buffer, have));
-    if (frame.state != ReplyFrame::State::kMore) break;
-    if (frame.size > limit) {
-      too_long = true;
-      break;
-    }
-    const size_t want = frame.size > have ? frame.size - have : limit - have;
-    if (want == 0) break;
+  for (size_t want; (want = reply.Room()) > 0;) {
     if (!first) {
       if (!socket.WaitReadable(completion.MsLeft())) break;  // the time ran out
-      if (frame.binary) DebugMsg("ReadResponseExtra %p, size %d", static_cast<void*>(this), static_cast<int>(want));
+      if (reply.frame().binary) DebugMsg("ReadResponseExtra %p, size %d", static_cast<void*>(this), static_cast<int>(want));
     }
     size_t got = 0;
-    if (!socket.Read(buffer + have, want, got)) {
+    if (!socket.Read(reply.Next(), want, got)) {
       failed = true;
       first_error = socket.LastError();
       break;
@@ -142,15 +133,17 @@ int tcpip::DoReadResponseReturned(bool report, char* buffer, bool* stale) {
       failed = closed = true;
       break;
     }
-    have += got;
+    reply.Add(got);
     if (first) {
-      DebugMsg("ReadResponseReturn chars %d", static_cast<int>(have));
-      DebugMsg("tcpip::DoReadResponseReturned count = %d, '%s'", static_cast<int>(have), buffer);
-    } else if (frame.binary) {
+      DebugMsg("ReadResponseReturn chars %d", static_cast<int>(reply.have()));
+      DebugMsg("tcpip::DoReadResponseReturned count = %d, '%s'", static_cast<int>(reply.have()), buffer);
+    } else if (reply.frame().binary) {
       DebugMsg("ReadResponseReturnExtra %p, chars %d", static_cast<void*>(this), static_cast<int>(got));
     }
     first = false;
   }
+  const ReplyFrame& frame = reply.frame();
+  const size_t have = reply.have();
   if (!frame.binary && !failed) DebugMsg("DoReadResponse(\"%s\")", buffer);
 
   // 5.
@@ -176,10 +169,10 @@ int tcpip::DoReadResponseReturned(bool report, char* buffer, bool* stale) {
   }
 
   if (frame.binary) {
-    if (frame.state == ReplyFrame::State::kMalformed)
+    if (reply.Malformed())
       return ErrorMsg("Malformed binary reply (length %u) from instrument %p.", frame.length_field,
                       static_cast<void*>(this));
-    if (too_long) {
+    if (reply.TooLong()) {
       Flush();
       return ErrorMsg("Binary reply of %u bytes from instrument %p is longer than %d bytes.", frame.length_field,
                       static_cast<void*>(this), static_cast<int>(limit));
