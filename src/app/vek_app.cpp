@@ -16,7 +16,8 @@
 #include "app/product.h"
 #include "app/qt_questions.h"
 #include "app/system.h"
-#include "instrument/dde_server.h"
+#include "dataservice/bus/bus_service.h"
+#include "dataservice/dde_server.h"
 #include "links/modem.h"
 #include "links/port.h"
 #include "links/sock_manager.h"
@@ -81,6 +82,7 @@ void vekApp::ConnectCommands() {
 void vekApp::InitInstance() {
   DebugMsg("vekApp::InitInstance");
   ProcessWaitingMessages();
+  SetDDEMLFactory(SessionBusDDEML());
   TDDEServer::Start();
   BuildMainWindow();
   frame_->showMaximized();

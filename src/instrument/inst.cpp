@@ -28,6 +28,8 @@ vekInst::vekInst(vekInstDialog* owner_window)
 }
 
 vekInst::~vekInst() {
+  // Out of the service before anything of the topic goes.
+  UnregisterTopic();
   if (log_open) LogFile(nullptr);
   live_count--;
 }

@@ -72,8 +72,10 @@ std::string FormatRec(const RecordSet& recs, unsigned first, unsigned n, bool ti
   unsigned rows = 0;
   if (titles) {
     rows = 1;
-  } else if (first < recs.count) {
-    rows = static_cast<unsigned>(std::min<uint64_t>(n, recs.count - first));
+  } else {
+    // Only rows the store holds, whatever its count says.
+    const size_t held = std::min({size_t{recs.count}, recs.times.size(), recs.dates.size()});
+    if (first < held) rows = static_cast<unsigned>(std::min<uint64_t>(n, held - first));
   }
   size_t line_size = 32 + 2 * separator.size() + line_end.size();
   for (const Column& col : shown) line_size += col.width + separator.size() + 4;

@@ -1,0 +1,41 @@
+#include "dataservice/bus/bus_text.h"
+
+namespace {
+// Windows-1252 bytes 0x80-0x9F; the rest of the upper half equals Latin-1.
+const char16_t kHigh[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                            0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+}  // namespace
+
+QString BusText(std::string_view bytes) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  for (unsigned char c : bytes) {
+    switch (c) {
+      case 0: return out;
+      case 2: out += QLatin1Char('2'); break;
+      case 3: out += QLatin1Char('3'); break;
+      case 4: out += QLatin1Char('x'); break;
+      case 5: out += QLatin1Char('t'); break;
+      default: out += c >= 0x80 && c < 0xA0 ? QChar(kHigh[c - 0x80]) : QChar(c);
+    }
+  }
+  return out;
+}
+
+std::string ProgramBytes(const QString& text) {
+  std::string out;
+  out.reserve(static_cast<size_t>(text.size()));
+  for (QChar ch : text) {
+    const char16_t u = ch.unicode();
+    char byte = '?';
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+      byte = static_cast<char>(u);
+    } else {
+      for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == u && u != 0xFFFD) byte = static_cast<char>(0x80 + i);
+    }
+    out += byte;
+  }
+  return out;
+}
