@@ -55,7 +55,7 @@ TDDEServer::TDDEServer(const char* service_name)
     return;
   }
   instance_ = 1;
-  service_ = DdeStrings().Create(service_name_);
+  service_ = DdeStrings().CreateExact(service_name_);
   if (!service_ || !ddeml_->RegisterService(service_))
     Warn("DDEML Service registration failed;\nDDE services will not be available.");
 }

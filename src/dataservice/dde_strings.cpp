@@ -20,19 +20,23 @@ bool DdeNamesEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
-HSZ TDDEStringTable::Create(std::string_view text) {
+HSZ TDDEStringTable::Create(std::string_view text) { return Make(text, Folded(text), false); }
+
+HSZ TDDEStringTable::CreateExact(std::string_view text) { return Make(text, std::string(text), true); }
+
+HSZ TDDEStringTable::Make(std::string_view text, std::string key, bool exact) {
   if (text.empty()) return 0;
-  std::string folded = Folded(text);
   std::lock_guard lock(mutex_);
-  if (auto it = by_folded_.find(folded); it != by_folded_.end()) {
+  auto& index = exact ? by_exact_ : by_folded_;
+  if (auto it = index.find(key); it != index.end()) {
     entries_[it->second].refs++;
     return it->second;
   }
   // Handles are not reused while alive; after a wrap the numbers in use are skipped.
   while (next_ == 0 || entries_.count(next_)) next_++;
   HSZ hsz = next_++;
-  entries_.emplace(hsz, Entry{std::string(text), folded, 1});
-  by_folded_.emplace(std::move(folded), hsz);
+  entries_.emplace(hsz, Entry{std::string(text), key, exact, 1});
+  index.emplace(std::move(key), hsz);
   return hsz;
 }
 
@@ -49,7 +53,7 @@ void TDDEStringTable::Free(HSZ hsz) {
   auto it = entries_.find(hsz);
   if (it == entries_.end()) return;
   if (--it->second.refs > 0) return;
-  by_folded_.erase(it->second.folded);
+  (it->second.exact ? by_exact_ : by_folded_).erase(it->second.key);
   entries_.erase(it);
 }
 

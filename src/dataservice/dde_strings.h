@@ -13,6 +13,8 @@ class TDDEStringTable {
  public:
   // The handle of `text`, one more reference → 0 for an empty text.
   HSZ Create(std::string_view text);
+  // A handle for exactly this text, apart from the others: service names, whose case counts.
+  HSZ CreateExact(std::string_view text);
   // One more reference to a live handle → false for an unknown handle.
   bool Keep(HSZ hsz);
   // One reference less; the handle ends with its last one.
@@ -27,12 +29,15 @@ class TDDEStringTable {
  private:
   struct Entry {
     std::string text;
-    std::string folded;
+    std::string key;
+    bool exact = false;
     unsigned refs = 0;
   };
+  HSZ Make(std::string_view text, std::string key, bool exact);
   mutable std::mutex mutex_;
   std::unordered_map<HSZ, Entry> entries_;
   std::unordered_map<std::string, HSZ> by_folded_;
+  std::unordered_map<std::string, HSZ> by_exact_;
   HSZ next_ = 0xC000;
 };
 

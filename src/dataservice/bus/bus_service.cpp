@@ -16,7 +16,8 @@ const char kConnectionName[] = "tavox-data-service";
 // A handle for a client's text, freed when it goes out of scope.
 class ClientString {
  public:
-  explicit ClientString(const QString& text) : hsz_(DdeStrings().Create(ProgramBytes(text))) {}
+  explicit ClientString(const QString& text, bool exact = false)
+      : hsz_(exact ? DdeStrings().CreateExact(ProgramBytes(text)) : DdeStrings().Create(ProgramBytes(text))) {}
   ~ClientString() { DdeStrings().Free(hsz_); }
   ClientString(const ClientString&) = delete;
   ClientString& operator=(const ClientString&) = delete;
@@ -106,7 +107,7 @@ TConversation* TDDEBusService::Caller(qulonglong conversation, std::string& clie
 
 qulonglong TDDEBusService::Connect(const QString& service, const QString& topic) {
   ClientString topic_hsz(topic);
-  ClientString service_hsz(service);
+  ClientString service_hsz(service, true);
   const TDDEReply reply = server_.Callback(XTYP_CONNECT, CF_TEXT, 0, topic_hsz.get(), service_hsz.get());
   if (!reply.value) {
     const QString why = service != QLatin1String(dde_bus::kService)
