@@ -42,6 +42,8 @@ class TDDEServer : public TDDETopicHandler {
   uint32_t instance() const { return instance_; }
   HSZ service() const { return service_; }
   const std::string& service_name() const { return service_name_; }
+  // The transport, nullptr without one.
+  TDDEML* transport() const { return ddeml_.get(); }
 
   // One transaction from the transport. `hsz1` and `hsz2` are the topic and the item (for a
   // connect: the topic and the service); `data` the data of a poke; `data1` the number of
