@@ -4,6 +4,7 @@
 #include <QTest>
 #include <unistd.h>
 
+#include "private_bus.h"
 #include "test_support.h"
 
 namespace {
@@ -15,6 +16,8 @@ TEST(SingleInstance, SecondStartEndsAtOnce) {
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("TAVOX", QString::fromStdString(dir.path()));
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.path()));
+  // Its data service has a bus of its own: no other test holds the name there.
+  env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(PrivateSessionBus()));
 
   QProcess first;
   first.setProcessEnvironment(env);
