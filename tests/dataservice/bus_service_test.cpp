@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnectionInterface>
+#include <QFile>
 #include <QRegularExpression>
 
 #include "bus_fixture.h"
@@ -168,5 +169,38 @@ TEST_F(BusService, WarningsWhenTheNameOrTheBusCannotBeHad) {
   // The program runs on; its instruments have no topics.
   vekInst lone;
   EXPECT_FALSE(lone.RegisterTopic("64C"));
+}
+}  // namespace
+
+namespace {
+// The Python example of the help page, run as a user would run it.
+TEST_F(BusService, ThePythonExampleOfTheHelpPage) {
+  AddInstrument("64C-HL/5");
+  QFile page(TAVOX_HELP_PAGE);
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(page.readAll());
+  const QString begin = "<pre id=\"python-example\">";
+  const qsizetype from = html.indexOf(begin);
+  ASSERT_NE(from, -1);
+  QString script = html.mid(from + begin.size(), html.indexOf("</pre>", from) - from - begin.size());
+  script.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
+
+  QProcess python;
+  python.start("/usr/bin/python3", {"-c", script});
+  QString out;
+  auto read = [&] {
+    out += QString::fromUtf8(python.readAllStandardOutput());
+    return out;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inst->erec_advise == 1 || python.state() == QProcess::NotRunning; }, 10000));
+  ASSERT_EQ(python.state(), QProcess::Running) << python.readAllStandardError().toStdString();
+  texts.values = "1.25\t2.5";
+  inst->ERecAdvise();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return read().contains("{'NO': '1.25', 'NO2': '2.5'}"); }, 5000))
+      << out.toStdString() << python.readAllStandardError().toStdString();
+  EXPECT_TRUE(out.startsWith("Topics: ['System', '64C-HL/5']\n")) << out.toStdString();
+  EXPECT_TRUE(out.contains("['12:05', ' 03-15-24', '--------', '     5.5', '       7']")) << out.toStdString();
+  python.kill();
+  python.waitForFinished(2000);
 }
 }  // namespace
