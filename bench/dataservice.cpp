@@ -156,12 +156,8 @@ void BM_AdviseReachesTheSubscriber(benchmark::State& state) {
     QEventLoop loop;
     subscriber.loop = &loop;
     const int before = subscriber.received;
-    {
-      auto lock = s.inst.StoreLock();
-      s.inst.erec.count = 0;
-    }
     const std::string values = "12:00 03-15-24 " + std::to_string(++n) + ".5 1.25 2.5\n";
-    s.inst.ParseRecResponse(s.inst.erec, values.c_str(), 1, false);
+    s.inst.ParseRecResponse(s.inst.erec, values.c_str(), 1, false, true);
     QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     if (subscriber.received == before) loop.exec();
     subscriber.loop = nullptr;

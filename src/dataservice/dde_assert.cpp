@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 void ReportFailedAssertion(const char* condition, const char* file, int line) {
   const char* slash = strrchr(file, '/');

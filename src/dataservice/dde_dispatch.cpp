@@ -1,5 +1,5 @@
 // The transactions of the service, as the transport hands them over, to the topics' handlers.
-#include "app/messages.h"
+#include "base/messages.h"
 #include "dataservice/dde_assert.h"
 #include "dataservice/dde_server.h"
 #include "dataservice/dde_strings.h"

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "app/messages.h"
-#include "app/user_questions.h"
+#include "base/messages.h"
+#include "base/user_questions.h"
 #include "dataservice/dde_strings.h"
 
 namespace {
@@ -151,6 +151,11 @@ std::vector<std::string> TDDEServer::TopicNames() const {
 
 void TDDEServer::QueueAdvise(HSZ topic, HSZ item) {
   if (!instance_ || !topic || !item) return;
+  // Without an event loop (tools, core tests) the calling thread is the service's.
+  if (!QCoreApplication::instance()) {
+    if (ddeml_) ddeml_->PostAdvise(topic, item);
+    return;
+  }
   DdeStrings().Keep(topic);
   DdeStrings().Keep(item);
   bool wake;

@@ -57,6 +57,7 @@ class TDDEServer : public TDDETopicHandler {
   // Names of the registered topics in map order.
   std::vector<std::string> TopicNames() const;
   // Queues an advise for (topic, item) to the service's thread; callable from any thread.
+  // Without a Qt application there is no event loop to wait for: the advise goes out at once.
   void QueueAdvise(HSZ topic, HSZ item);
   // Runs the queued advises; the service's event loop calls it.
   void DeliverAdvises();

@@ -1,5 +1,5 @@
 // The server's own topic, "System": what the service is and which topics it has.
-#include "app/product.h"
+#include "base/product.h"
 #include "dataservice/dde_server.h"
 #include "dataservice/dde_string.h"
 #include "dataservice/dde_strings.h"

@@ -34,7 +34,21 @@ class vekInst : public TDDETopicHandler {
   static constexpr size_t kLogPathSize = 256;
   static constexpr uint16_t kNoVariant = 0x2043;  // "C "
 
+  // How the instrument is reached and read. The program takes it from the preferences; tools
+  // give their own.
+  struct Setup {
+    enum class Link { kSerial, kTcpip, kEsc8832 };
+    char separator = '\n';
+    char terminator = '\r';
+    unsigned timeout = 2000;
+    bool log = false;
+    Link link = Link::kSerial;
+    std::string logger;  // the ESC 8832 logger's address
+  };
+  static Setup SetupFromPreferences();
+
   explicit vekInst(vekInstDialog* owner = nullptr);
+  explicit vekInst(const Setup& setup, vekInstDialog* owner = nullptr);
   ~vekInst() override;
   vekInst(const vekInst&) = delete;
   vekInst& operator=(const vekInst&) = delete;
@@ -66,7 +80,9 @@ class vekInst : public TDDETopicHandler {
   int Init();
   // A record reply into `recs` → records added, 0 or -1. A reply that lies in one of the reply
   // buffers is read no further than that buffer's end; any other text ends at its zero byte.
-  int ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap);
+  // With `replace` the reply's records take the place of the store's rows in one step, so the
+  // data service never sees the store empty between them (the values command's parse).
+  int ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap, bool replace = false);
   int ParseOldRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap);
   int doParseRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap);
   int ParseBinRecResponse(RecordSet& recs, const char* block, unsigned n_recs);
@@ -166,7 +182,6 @@ class vekInst : public TDDETopicHandler {
   // The reply from `reply` to the end of the buffer it lies in (or to its zero byte).
   std::string_view ReplyView(const char* reply) const;
 
-  int WaitForFlag(const bool& flag, uint32_t limit_ms);
   void LogLine(const char* what, const char* text);
   int ReadBinaryBody(char* buffer, unsigned length);
 };

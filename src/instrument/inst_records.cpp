@@ -64,8 +64,9 @@ std::string_view vekInst::ReplyView(const char* reply) const {
   return std::string_view(reply, strlen(reply));
 }
 
-int vekInst::ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap) {
+int vekInst::ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap, bool replace) {
   ParseScope scope(*this);
+  if (replace) recs.count = 0;
   RecParseEnv env = RecEnv();
   return ::ParseRecResponse(recs, ReplyView(reply), n_recs, wrap, env);
 }

@@ -1,7 +1,7 @@
 // The instrument's topic of the data service: its current values as the window shows them, the
 // titles and rows of its long and short records, and the advise loop on the current values.
 // Nothing here changes the instrument: pokes and executes are not served.
-#include "app/messages.h"
+#include "base/messages.h"
 #include "dataservice/dde_server.h"
 #include "dataservice/dde_string.h"
 #include "dataservice/dde_strings.h"

@@ -58,11 +58,7 @@ TEST_F(BusService, AnAdviseLoopFollowsNewValuesOfASimulatedInstrument) {
     for (const char* coef : {"1.250", "1.500"}) {
       ASSERT_EQ(t.Send(std::string("Set No Coef ") + coef), 0);
       ASSERT_EQ(t.Send("ER12"), 0);
-      {
-        auto lock = t.inst->StoreLock();
-        t.inst->erec.count = 0;
-      }
-      ASSERT_EQ(t.inst->ParseRecResponse(t.inst->erec, t.inst->ResponseValue(true), 1, false), 1);
+      ASSERT_EQ(t.inst->ParseRecResponse(t.inst->erec, t.inst->ResponseValue(true), 1, false, true), 1);
       auto lock = t.inst->StoreLock();
       sent.push_back(window.ItemValuesText(t.inst->erec));
     }

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "app/product.h"
+#include "base/product.h"
 #include "dataservice/dde_string.h"
 #include "fake_ddeml.h"
 #include "settings/preferences.h"
@@ -305,7 +305,7 @@ TEST_F(DdeServer, AdvisesPostedFromAnyThreadAreAnsweredOnTheServiceThread) {
   service.StopAdvise(11, "Inst", "Live");
   inst.UnregisterTopic();
   inst.PostAdvise(item);
-  QTest::qWait(20);
+  service.Settle();
   EXPECT_EQ(service.state.advised.size(), 2u);
   DdeStrings().Free(item);
   service.DropLoops();

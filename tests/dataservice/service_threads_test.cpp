@@ -55,12 +55,8 @@ TEST(ServiceThreads, AnswersAndAdvisesWhileLinkThreadsWork) {
         auto lock = inst.StoreLock();
         inst.lrec.count = 0;
       }
-      {
-        auto lock = inst.StoreLock();
-        inst.erec.count = 0;
-      }
       const std::string values = "12:00 03-15-24 " + std::to_string(n) + ".25 1\n";
-      ASSERT_EQ(inst.ParseRecResponse(inst.erec, values.c_str(), 1, false), 1);
+      ASSERT_EQ(inst.ParseRecResponse(inst.erec, values.c_str(), 1, false, true), 1);
       parses++;
     }
   });

@@ -45,13 +45,7 @@ class InstTopic : public testing::Test {
     ASSERT_TRUE(inst->RegisterTopic("64C"));
   }
   // The values the window would show, parsed as the window's values command does.
-  void NewValues(const char* text) {
-    {
-      auto lock = inst->StoreLock();
-      inst->erec.count = 0;
-    }
-    ASSERT_EQ(inst->ParseRecResponse(inst->erec, text, 1, false), 1);
-  }
+  void NewValues(const char* text) { ASSERT_EQ(inst->ParseRecResponse(inst->erec, text, 1, false, true), 1); }
   std::string Rows(const RecordSet& r, unsigned first, unsigned n) {
     return inst->FormatRec(r, first, n, false, "\t", "\r\n");
   }
@@ -143,7 +137,7 @@ TEST_F(InstTopic, AdviseLoopsOnERecFollowEveryNewRecord) {
 
   // Records of the other stores advise nothing.
   ASSERT_EQ(inst->ParseRecResponse(inst->lrec, "13:00 03-15-24 9 9\n", 1, false), 1);
-  QTest::qWait(20);
+  service.Settle();
   EXPECT_EQ(service.state.advised.size(), 2u);
 
   // A second client's loop; the first one's stop leaves it fed.
@@ -160,7 +154,7 @@ TEST_F(InstTopic, AdviseLoopsOnERecFollowEveryNewRecord) {
   service.StopAdvise(2, "64C", "ERec");  // a stop too many does not count below none
   EXPECT_EQ(inst->erec_advise, 0);
   NewValues("12:13 03-15-24 7 8");
-  QTest::qWait(20);
+  service.Settle();
   EXPECT_EQ(service.state.advised.size(), 3u);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The data service without a bus: the program's server on a transport that tests drive by hand.
-#include <QTest>
+#include <QCoreApplication>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -97,7 +98,16 @@ class FakeService {
   }
   // Lets the queued advises reach the fake, until `n` have arrived or time is up.
   bool WaitAdvised(size_t n, int ms = 5000) {
-    return QTest::qWaitFor([&] { return state.advised.size() >= n; }, ms);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (state.advised.size() < n && QCoreApplication::instance() && std::chrono::steady_clock::now() < until) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return state.advised.size() >= n;
+  }
+  // Runs what is queued for the service's thread by now.
+  void Settle() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
   }
   void DropLoops() {
     for (auto [c, t, i] : state.loops) {

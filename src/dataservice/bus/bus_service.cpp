@@ -4,7 +4,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "dataservice/bus/bus_names.h"
 #include "dataservice/bus/bus_text.h"
 #include "dataservice/dde_server.h"
