@@ -47,6 +47,8 @@ vekInst::vekInst(const Setup& setup, vekInstDialog* owner_window)
 }
 
 vekInst::~vekInst() {
+  // Out of the service before anything of the topic goes.
+  UnregisterTopic();
   if (log_open) LogFile(nullptr);
   live_count--;
 }
