@@ -58,6 +58,8 @@ class vekInst {
   // A record reply into `recs` → records added, 0 or -1. A reply that lies in one of the reply
   // buffers is read no further than that buffer's end; any other text ends at its zero byte.
   int ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap);
+  // A reply kept elsewhere (a copy of a binary block holds zero bytes): read to its size.
+  int ParseRecResponse(RecordSet& recs, std::string_view reply, unsigned n_recs, bool wrap);
   int ParseOldRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap);
   int doParseRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap);
   int ParseBinRecResponse(RecordSet& recs, const char* block, unsigned n_recs);
