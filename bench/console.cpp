@@ -3,9 +3,9 @@
 
 #include <QApplication>
 
-#include "app/console_store.h"
+#include "base/console_store.h"
 #include "app/mdi.h"
-#include "app/messages.h"
+#include "base/messages.h"
 
 static void BM_ConsoleWriteLineOpen(benchmark::State& state) {
   vekMDIClient client;

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "settings/preferences.h"
 
 Preferences prefs;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/user_questions.h"
+#include "base/user_questions.h"
 #include "instrument/inst.h"
 #include "links/esc8832.h"
 #include "links/reply_checks.h"

@@ -5,7 +5,7 @@
 #include "app/main_frame.h"
 #include "app/qt_questions.h"
 #include "app/single_instance.h"
-#include "app/system.h"
+#include "base/hooks.h"
 #include "app/vek_app.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +17,6 @@ int main(int argc, char** argv) {
   try {
     QtUserQuestions questions;
     SetUserQuestions(&questions);
-    SetProcessHook([] { QCoreApplication::processEvents(); });
     SetCursorHook([](bool busy) {
       if (busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/display_text.h"
+#include "base/display_text.h"
 #include "app/icons.h"
-#include "app/messages.h"
-#include "app/product.h"
+#include "base/messages.h"
+#include "base/product.h"
 #include "settings/preferences.h"
 
 vekAboutDlg::vekAboutDlg(QWidget* parent) : vekDialog(parent, 22000) {

@@ -1,41 +1,44 @@
 #include "app/connection_commands.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include "app/commands.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
-#include "app/messages.h"
-#include "app/run_state.h"
-#include "app/system.h"
-#include "app/user_questions.h"
+#include "base/fixed_text.h"
+#include "base/messages.h"
+#include "base/run_state.h"
+#include "base/user_questions.h"
+#include "base/window_thread.h"
 #include "links/modem.h"
 #include "links/port.h"
 #include "links/sock_manager.h"
+#include "session/exchange_queue.h"
+#include "session/line_jobs.h"
 #include "settings/preferences.h"
-#include "settings/preferences_dialog.h"
 #include "ui/dialing_dialog.h"
+#include "ui/preferences_dialog.h"
 
 namespace {
-int RunDialingDialog(vekMainFrame* frame) {
-  vekDialingDialog dialog(frame, *the_modem, prefs.dial_number, prefs.modem_dial_timeout);
-  dialing_dialog = &dialog;
-  int result = dialog.Execute();
-  dialing_dialog = nullptr;
-  return result;
+void RunDialingDialog(vekMainFrame* frame, std::function<void(int)> done) {
+  StartDial(frame, *serial_queue, *the_modem, prefs.dial_number, prefs.modem_dial_timeout, std::move(done));
 }
 DialRunner dial_runner = RunDialingDialog;
 
-const char* Location() { return prefs.directory_entry.c_str(); }
+std::string Location() { return prefs.directory_entry; }
 
 // Network links only prepare the socket manager here; their instruments connect later.
 bool InitSockets() {
   InfoMsg("Initializing Ethernet Port");
-  ProcessWaitingMessages();
-  BeginWaitCursor();
   bool ok = sock_manager->Init() == 0;
   if (!ok) StatusMsg("Not connected.");
   return ok;
+}
+
+// Runs on the serial line's thread.
+void PostToLine(std::function<void()> work) {
+  serial_queue->Post([work = std::move(work)](const JobContext&) { work(); });
 }
 }  // namespace
 
@@ -50,106 +53,127 @@ void CmConnect(vekMainFrame* frame) {
   if (dialog.Execute() == IDYES) ConnectLocation(frame);
 }
 
-void ConnectLocation(vekMainFrame* frame) {
+void ConnectLocation(vekMainFrame* frame, ConnectDone done) {
   if (prefs.tcpip_enable == 1) {
     StatusMsg("Connecting to Ethernet");
-    if (InitSockets() && !prefs.autopoll) InfoMsg("Done.");
-    EndWaitCursor();
+    const bool ok = InitSockets();
+    if (ok && !prefs.autopoll) InfoMsg("Done.");
+    if (done) done(ok);
     return;
   }
-  StatusMsg("Connecting to %s", Location());
+  const std::string location = Location();
+  StatusMsg("Connecting to %s", location.c_str());
   if (prefs.esc8832_enable == 1) {
-    if (InitSockets() && !prefs.autopoll) InfoMsg("Done.");
-    EndWaitCursor();
+    const bool ok = InitSockets();
+    if (ok && !prefs.autopoll) InfoMsg("Done.");
+    if (done) done(ok);
     return;
   }
   vekPort& port = *the_port;
   InfoMsg("Initializing Port (COM%d %ld, %d, %d, %c, %s) . . .", port.com_port, port.baud, port.data, port.stop,
           port.parity, HandShakeName(port.hand_shake));
-  ProcessWaitingMessages();
-  BeginWaitCursor();
-  the_modem->installed = 0;
-  if (port.PortInit() != 0) {
-    StatusMsg("Not connected.");
-    EndWaitCursor();
-    return;
-  }
-  if (!port.modem_flag) {
-    StatusMsg("Connected to %s", Location());
-    if (!prefs.autopoll) InfoMsg("Done.");
-  } else {
-    InfoMsg("Initializing modem . . .");
-    the_modem->SetResponseWait(2000);
-    the_modem->ModemInit(port);
-    if (the_modem->installed) {
-      if (!prefs.autodial) {
-        InfoMsg("Done.");
-        StatusMsg("Use Comm|Dial command to complete connection.");
-      } else if (DialNumber(frame, false) == 0) {
-        StatusMsg("Connected to %s", Location());
-      } else {
+  const bool autopoll = prefs.autopoll != 0, autodial = prefs.autodial != 0;
+  QPointer<vekMainFrame> f(frame);
+  PostToLine([f, location, autopoll, autodial, done] {
+    switch (OpenLine(*the_port, *the_modem)) {
+      case LineOpened::kNotConnected:
         StatusMsg("Not connected.");
-      }
+        break;
+      case LineOpened::kConnected:
+        StatusMsg("Connected to %s", location.c_str());
+        if (!autopoll) InfoMsg("Done.");
+        RunOnWindowThread([done] {
+          if (done) done(true);
+        });
+        return;
+      case LineOpened::kModemReady:
+        if (!autodial) {
+          InfoMsg("Done.");
+          StatusMsg("Use Comm|Dial command to complete connection.");
+          break;
+        }
+        RunOnWindowThread([f, location, done] {
+          if (!f) return;
+          DialNumber(f, false, [location, done](bool connected) {
+            if (connected)
+              StatusMsg("Connected to %s", location.c_str());
+            else
+              StatusMsg("Not connected.");
+            if (done) done(connected);
+          });
+        });
+        return;
+      case LineOpened::kModemFailed:
+        break;
     }
-  }
-  EndWaitCursor();
+    RunOnWindowThread([done] {
+      if (done) done(false);
+    });
+  });
 }
 
-int DialNumber(vekMainFrame* frame, bool ask) {
+void DialNumber(vekMainFrame* frame, bool ask, ConnectDone done) {
   if (ask) {
     std::string number = prefs.dial_number;
     if (!Ask().InputLine("Phone number", "Enter the phone number to dial (max 30 digits).", number)) {
       DebugMsg("TInputDialog returned %d", IDCANCEL);
-      return -1;
+      if (done) done(false);
+      return;
     }
     prefs.dial_number = CutText(number, kDialNumberCap);
   }
   dialing_flag = true;
-  const int result = dial_runner(frame);
-  if (result == IDNO) {
-    ErrorMsg("Timeout -- No Connection!");
-    QApplication::beep();
-    CmHangup(frame);
-  } else if (result != IDYES) {
-    InfoMsg("Dialing cancelled!");
-    QApplication::beep();
-    CmHangup(frame);
-  } else if (!prefs.autopoll) {
-    InfoMsg("Connected.");
-  }
-  dialing_flag = false;
-  return result == IDYES ? 0 : -1;
+  const bool autopoll = prefs.autopoll != 0;
+  QPointer<vekMainFrame> f(frame);
+  dial_runner(frame, [f, autopoll, done](int result) {
+    if (result == IDNO) {
+      ErrorMsg("Timeout -- No Connection!");
+      QApplication::beep();
+      CmHangup(f);
+    } else if (result != IDYES) {
+      InfoMsg("Dialing cancelled!");
+      QApplication::beep();
+      CmHangup(f);
+    } else if (!autopoll) {
+      InfoMsg("Connected.");
+    }
+    dialing_flag = false;
+    if (done) done(result == IDYES);
+  });
 }
 
 void CmDial(vekMainFrame* frame) {
-  StatusMsg("Connecting to %s.", Location());
-  if (DialNumber(frame, true) == 0)
-    StatusMsg("Connected to %s.", Location());
-  else
-    StatusMsg("Not Connected.");
+  const std::string location = Location();
+  StatusMsg("Connecting to %s.", location.c_str());
+  DialNumber(frame, true, [location](bool connected) {
+    if (connected)
+      StatusMsg("Connected to %s.", location.c_str());
+    else
+      StatusMsg("Not Connected.");
+  });
 }
 
 void CmHangup(vekMainFrame* frame) {
   InfoMsg("Hanging up . . .");
   if (frame) frame->Client()->CloseInstruments();
-  ProcessWaitingMessages();
-  BeginWaitCursor();
-  the_modem->HangUp();
-  the_port->FlushRx();
-  InfoMsg("Done.");
-  EndWaitCursor();
+  PostToLine([] {
+    the_modem->HangUp();
+    the_port->FlushRx();
+    InfoMsg("Done.");
+  });
 }
 
 void CmReset() {
   InfoMsg("Resetting modem . . .");
-  ProcessWaitingMessages();
-  BeginWaitCursor();
-  the_modem->SetResponseWait(2000);
-  if (the_modem->Reset(true) == 0 && the_modem->Initialize() == 0) InfoMsg("Done.");
-  EndWaitCursor();
+  PostToLine([] {
+    the_modem->SetResponseWait(2000);
+    if (the_modem->Reset(true) == 0 && the_modem->Initialize() == 0) InfoMsg("Done.");
+  });
 }
 
-void CmLineStatus() { the_port->LineStatusReport(); }
+void CmLineStatus() {
+  PostToLine([] { the_port->LineStatusReport(); });
+}
 
 void ConnectCommCommands(vekMainFrame* f) {
   f->SetHandler(CM_COMMCONNECT, [f] { CmConnect(f); });
@@ -158,17 +182,9 @@ void ConnectCommCommands(vekMainFrame* f) {
   f->SetHandler(CM_HANGUP, [f] { CmHangup(f); });
   f->SetHandler(CM_RESET, [] { CmReset(); });
   f->SetHandler(CM_STATUS, [] { CmLineStatus(); });
-  f->SetHandler(CM_CLEARTX, [] {
-    BeginWaitCursor();
-    the_port->FlushTx();
-    EndWaitCursor();
-  });
-  f->SetHandler(CM_CLEARRX, [] {
-    BeginWaitCursor();
-    the_port->FlushRx();
-    EndWaitCursor();
-  });
-  f->SetHandler(CM_TOGGLERTS, [] { the_port->ToggleRts(); });
-  f->SetHandler(CM_TOGGLEDTR, [] { the_port->ToggleDtr(); });
-  f->SetHandler(CM_BREAK, [] { the_port->SendBreak(true); });
+  f->SetHandler(CM_CLEARTX, [] { PostToLine([] { the_port->FlushTx(); }); });
+  f->SetHandler(CM_CLEARRX, [] { PostToLine([] { the_port->FlushRx(); }); });
+  f->SetHandler(CM_TOGGLERTS, [] { PostToLine([] { the_port->ToggleRts(); }); });
+  f->SetHandler(CM_TOGGLEDTR, [] { PostToLine([] { the_port->ToggleDtr(); }); });
+  f->SetHandler(CM_BREAK, [] { PostToLine([] { the_port->SendBreak(true); }); });
 }

@@ -1,11 +1,17 @@
 #pragma once
+#include <functional>
 
 class vekMainFrame;
 
 // The Comm menu: connect to the selected location, dial, hang up, reset, and the port utilities.
+// The line's work runs as jobs on the serial line's queue; these return at once.
+
+// What follows a connect or a dial on the window thread: whether the line is connected.
+using ConnectDone = std::function<void(bool connected)>;
+
 void CmConnect(vekMainFrame* frame);
-void ConnectLocation(vekMainFrame* frame);
-int DialNumber(vekMainFrame* frame, bool ask);
+void ConnectLocation(vekMainFrame* frame, ConnectDone done = {});
+void DialNumber(vekMainFrame* frame, bool ask, ConnectDone done = {});
 void CmDial(vekMainFrame* frame);
 void CmHangup(vekMainFrame* frame);
 void CmReset();
@@ -14,6 +20,7 @@ void CmLineStatus();
 // Wires the Comm commands into the frame.
 void ConnectCommCommands(vekMainFrame* frame);
 
-// How the Dialing Status dialog runs: modally, returning 6, 7 or 2. Tests replace it.
-using DialRunner = int (*)(vekMainFrame* frame);
+// How the dial runs: the Dialing Status dialog with the dial on the serial line, ending with
+// 6, 7 or 2. Tests replace it.
+using DialRunner = void (*)(vekMainFrame* frame, std::function<void(int)> done);
 void SetDialRunner(DialRunner runner);

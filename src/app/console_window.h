@@ -1,7 +1,7 @@
 #pragma once
 #include <QAbstractScrollArea>
 
-#include "app/console_store.h"
+#include "base/console_store.h"
 
 class vekMDIChild;
 

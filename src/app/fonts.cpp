@@ -4,8 +4,8 @@
 #include <QFontInfo>
 #include <QList>
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/messages.h"
+#include "base/work_dir.h"
 
 std::vector<FontEntry> fixed_fonts;
 std::vector<FontEntry> sans_fonts;

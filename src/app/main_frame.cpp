@@ -16,10 +16,10 @@
 #include <QToolButton>
 
 #include "app/commands.h"
+#include "base/display_text.h"
 #include "app/console_window.h"
 #include "app/icons.h"
 #include "app/mdi.h"
-#include "app/system.h"
 #include "instwindow/inst_dialog.h"
 #include "settings/preferences.h"
 
@@ -177,7 +177,7 @@ bool vekMainFrame::Execute(int command) {
 }
 
 void vekMainFrame::ShowStatus(const std::string& text) {
-  statusBar()->showMessage(QString::fromLocal8Bit(text.c_str()));
+  statusBar()->showMessage(DisplayText(text));
   statusBar()->repaint();
   // The text goes 10 seconds after it came, as soon as the program is idle.
   if (!text.empty()) status_clear_->start(10000);

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "app/command_state.h"
-#include "app/messages.h"
+#include "base/messages.h"
 
 class QAction;
 class QMenu;

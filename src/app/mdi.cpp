@@ -5,10 +5,10 @@
 
 #include "app/console_window.h"
 #include "app/icons.h"
-#include "app/messages.h"
-#include "app/product.h"
-#include "app/system.h"
-#include "app/user_questions.h"
+#include "base/messages.h"
+#include "base/product.h"
+#include "base/hooks.h"
+#include "base/user_questions.h"
 #include "instwindow/inst_dialog.h"
 #include "app/modem_actions.h"
 #include "links/modem.h"
@@ -177,7 +177,6 @@ vekMDIChild* vekMDIClient::FileConsole() {
 void vekMDIClient::CmFileConsole() {
   DebugMsg("CmFileConsole()");
   FileConsole();
-  ProcessWaitingMessages();
 }
 
 void vekMDIClient::CmSelectConsole() {
@@ -186,7 +185,6 @@ void vekMDIClient::CmSelectConsole() {
     setActiveSubWindow(console_frame);
   else
     FileConsole();
-  ProcessWaitingMessages();
 }
 
 void vekMDIClient::CmConsoleLog() {

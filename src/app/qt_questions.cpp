@@ -5,7 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-#include "app/display_text.h"
+#include "base/display_text.h"
 #include "ui/dialog_box.h"
 
 int QtUserQuestions::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
@@ -39,8 +39,8 @@ int QtUserQuestions::MessageBox(const std::string& text, const std::string& capt
 bool QtUserQuestions::InputLine(const std::string& caption, const std::string& prompt, std::string& value) {
   bool ok = false;
   QString answer = QInputDialog::getText(QApplication::activeWindow(), DisplayText(caption), DisplayText(prompt),
-                                         QLineEdit::Normal, QString::fromLocal8Bit(value.c_str()), &ok);
-  if (ok) value = answer.toLocal8Bit().toStdString();
+                                         QLineEdit::Normal, DisplayText(value), &ok);
+  if (ok) value = BytesFromDisplay(answer);
   return ok;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/user_questions.h"
+#include "base/user_questions.h"
 
 // The user's questions as Qt's message boxes, input dialog and file dialogs.
 class QtUserQuestions : public UserQuestions {

@@ -7,22 +7,24 @@
 #include "app/about_dialog.h"
 #include "app/commands.h"
 #include "app/connection_commands.h"
-#include "app/console_store.h"
+#include "base/console_store.h"
 #include "app/fonts.h"
 #include "app/help.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
-#include "app/messages.h"
-#include "app/product.h"
+#include "base/messages.h"
+#include "base/product.h"
 #include "app/qt_questions.h"
-#include "app/system.h"
+#include "base/window_thread.h"
+#include "session/exchange_queue.h"
+#include "base/work_dir.h"
 #include "instrument/dde_server.h"
 #include "links/modem.h"
 #include "links/port.h"
 #include "links/sock_manager.h"
 #include "settings/directory.h"
 #include "settings/preferences.h"
-#include "settings/preferences_dialog.h"
+#include "ui/preferences_dialog.h"
 
 vekApp* the_app = nullptr;
 
@@ -45,9 +47,11 @@ vekApp::vekApp() {
   the_port = new vekPort(1, 1200, 8, 1, 'N', 0);
   the_modem = new vekModem();
   sock_manager = new vekSockManager();
+  serial_queue = new ExchangeQueue("serial line");
 }
 
 vekApp::~vekApp() {
+  StopLinks();
   frame_.reset();
   delete the_modem;
   the_modem = nullptr;
@@ -55,6 +59,8 @@ vekApp::~vekApp() {
   the_port = nullptr;
   delete sock_manager;
   sock_manager = nullptr;
+  delete serial_queue;
+  serial_queue = nullptr;
   UnloadFonts();
   for (auto& slot : dialing_directory) slot.reset();
   if (the_app == this) the_app = nullptr;
@@ -80,13 +86,11 @@ void vekApp::ConnectCommands() {
 
 void vekApp::InitInstance() {
   DebugMsg("vekApp::InitInstance");
-  ProcessWaitingMessages();
   TDDEServer::Start();
   BuildMainWindow();
   frame_->showMaximized();
   ReadProductVersion();
   frame_->Client()->FileConsole();
-  ProcessWaitingMessages();
   if (LoadPreferences(kIniFile, prefs.debug_flag) != 0) {
     prefs.first_run = 1;
     preferences_runner(frame_.get());
@@ -103,14 +107,21 @@ void vekApp::InitInstance() {
 
 void vekApp::StartAutomaticFeatures() {
   if (prefs.tcpip_enable == 1) {
-    ProcessWaitingMessages();
-    BeginWaitCursor();
     sock_manager->Init();
     DebugMsg("socketmanager init %d", sock_manager->ready ? 1 : 0);
-    EndWaitCursor();
   } else if (prefs.autoinit_port) {
     ConnectLocation(frame_.get());
   }
 }
 
-void vekApp::TermInstance() { TDDEServer::Stop(); }
+void vekApp::TermInstance() {
+  StopLinks();
+  TDDEServer::Stop();
+}
+
+void vekApp::StopLinks() {
+  // A job waiting on a silent instrument ends at once; questions it asks are answered no more.
+  SetWindowThreadClosing(true);
+  if (serial_queue) serial_queue->Stop();
+  DeliverPendingMessages();
+}

@@ -27,6 +27,7 @@ class vekApp : public QObject {
   void BuildMainWindow();
   void ConnectCommands();
   void StartAutomaticFeatures();
+  void StopLinks();
   std::unique_ptr<vekMainFrame> frame_;
   bool large_screen_ = true;
 };

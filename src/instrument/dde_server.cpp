@@ -1,6 +1,6 @@
 #include "instrument/dde_server.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 namespace {
 bool running = false;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "instrument/inst.h"
 
 namespace {

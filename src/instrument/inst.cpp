@@ -2,28 +2,40 @@
 
 #include <cstring>
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "links/esc8832.h"
 #include "links/tcpip.h"
 #include "settings/preferences.h"
 
 int vekInst::live_count = 0;
 
-vekInst::vekInst(vekInstDialog* owner_window)
-    : separator(static_cast<char>(prefs.inst_separator)),
-      terminator(static_cast<char>(prefs.inst_terminator)),
-      timeout(prefs.inst_timeout),
-      owner(owner_window) {
-  if (prefs.inst_logfile_enable) LogFile(nullptr);
+vekInst::Setup vekInst::SetupFromPreferences() {
+  Setup setup;
+  setup.separator = static_cast<char>(prefs.inst_separator);
+  setup.terminator = static_cast<char>(prefs.inst_terminator);
+  setup.timeout = prefs.inst_timeout;
+  setup.log = prefs.inst_logfile_enable != 0;
+  setup.link = prefs.tcpip_enable ? Setup::Link::kTcpip
+               : prefs.esc8832_enable ? Setup::Link::kEsc8832
+                                      : Setup::Link::kSerial;
+  setup.logger = prefs.esc8832_ip_addr;
+  return setup;
+}
+
+vekInst::vekInst(vekInstDialog* owner_window) : vekInst(SetupFromPreferences(), owner_window) {}
+
+vekInst::vekInst(const Setup& setup, vekInstDialog* owner_window)
+    : separator(setup.separator), terminator(setup.terminator), timeout(setup.timeout), owner(owner_window) {
+  if (setup.log) LogFile(nullptr);
   live_count++;
-  if (prefs.tcpip_enable) {
+  if (setup.link == Setup::Link::kTcpip) {
     tcp = std::make_unique<tcpip>();
     tcp->pause_ms = pause_ms;
-  } else if (prefs.esc8832_enable) {
+  } else if (setup.link == Setup::Link::kEsc8832) {
     esc = std::make_unique<esc8832>();
     esc->timeout_ms = static_cast<int>(timeout);
     esc->pause_ms = pause_ms;
-    esc->SetLogger(prefs.esc8832_ip_addr);
+    esc->SetLogger(setup.logger);
   }
 }
 

@@ -25,7 +25,21 @@ class vekInst {
   static constexpr size_t kLogPathSize = 256;
   static constexpr uint16_t kNoVariant = 0x2043;  // "C "
 
+  // How the instrument is reached and read. The program takes it from the preferences; tools
+  // give their own.
+  struct Setup {
+    enum class Link { kSerial, kTcpip, kEsc8832 };
+    char separator = '\n';
+    char terminator = '\r';
+    unsigned timeout = 2000;
+    bool log = false;
+    Link link = Link::kSerial;
+    std::string logger;  // the ESC 8832 logger's address
+  };
+  static Setup SetupFromPreferences();
+
   explicit vekInst(vekInstDialog* owner = nullptr);
+  explicit vekInst(const Setup& setup, vekInstDialog* owner = nullptr);
   ~vekInst();
   vekInst(const vekInst&) = delete;
   vekInst& operator=(const vekInst&) = delete;
@@ -130,7 +144,6 @@ class vekInst {
   // The reply from `reply` to the end of the buffer it lies in (or to its zero byte).
   std::string_view ReplyView(const char* reply) const;
 
-  int WaitForFlag(const bool& flag, uint32_t limit_ms);
   void LogLine(const char* what, const char* text);
   int ReadBinaryBody(char* buffer, unsigned length);
 };

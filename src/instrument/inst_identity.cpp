@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "instrument/inst.h"
 
 namespace {

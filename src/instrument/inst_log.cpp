@@ -2,8 +2,10 @@
 #include <ctime>
 #include <string>
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/messages.h"
+#include "base/clock.h"
+#include "base/work_dir.h"
+#include "base/fixed_text.h"
 #include "instrument/inst.h"
 #include "settings/preferences.h"
 

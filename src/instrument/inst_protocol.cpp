@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/messages.h"
+#include "base/clock.h"
 #include "instrument/inst.h"
 #include "links/esc8832.h"
 #include "links/link_errors.h"
@@ -19,23 +19,12 @@ std::string LowerCase(std::string text) {
 }
 }  // namespace
 
-// Waits for another exchange to finish, letting window messages through meanwhile.
-int vekInst::WaitForFlag(const bool& flag, uint32_t limit_ms) {
-  uint32_t start = GetTickCount();
-  while (flag && GetTickCount() - start < limit_ms) {
-    ProcessWaitingMessages();
-    SleepMs(10);
-  }
-  return flag ? -1 : 0;
-}
-
 int vekInst::SendCommand(const char* command) {
   DebugMsg("SendCommand(\"%s\") to inst %d (%p)", command, address, static_cast<void*>(this));
   if (log_open && log_file) {
     fprintf(log_file, "\n/Send %s/", LogTimeNow().c_str());
     fputs(command, log_file);
   }
-  if (net_busy && WaitForFlag(net_busy, 5000) != 0) return -1;
   last_command = LowerCase(std::string(command).substr(0, kCommandSize - 1));
   int result = DoSendCommand(command);
   if (result < 0 && log_open && log_file) fputs(" -- ERROR!\n", log_file);
@@ -54,21 +43,13 @@ int vekInst::DoSendCommand(const char* command) {
   frame += terminator;
   const int frame_length = static_cast<int>(strlen(frame.c_str()));
   the_port->FlushRx();
-  if (serial_busy) {
-    WarningMsg("Blocking . . .");
-    if (WaitForFlag(serial_busy, 35000) != 0) return ErrorMsg("Timeout while waiting for serial line to unblock");
-    WarningMsg("Unblocked");
-  }
-  serial_busy = true;
   SleepMs(pause_ms);
   int sent = the_port->PutString(frame.c_str());
   if (sent < 0) {
-    serial_busy = false;
     ErrorMsg("%s while trying to send command \"%s\".", LinkErrorText(sent), command);
     return sent;
   }
   if (sent < frame_length) {
-    serial_busy = false;
     return ErrorMsg("Sent %d out of %d characters.", sent, frame_length);
   }
   DebugMsg("Command sent (%d chars)", frame_length);

@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "app/system.h"
-#include "app/messages.h"
+#include "base/clock.h"
+#include "base/messages.h"
 #include "instrument/inst.h"
 #include "links/link_errors.h"
 #include "links/port.h"
@@ -24,7 +24,6 @@ int vekInst::DoReadResponse(bool report, char* buffer) {
     else
       DebugMsg("Attempt to get response from uninitialized instrument (serial) %p.", static_cast<void*>(this));
     buffer[0] = '\0';
-    serial_busy = false;
     return -1;
   }
   vekPort& port = *the_port;
@@ -66,7 +65,6 @@ int vekInst::DoReadResponse(bool report, char* buffer) {
   }
 
   SleepMs(pause_ms);
-  serial_busy = false;
 
   if (result < 0) {
     if (report) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "instrument/inst.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/user_questions.h"
+#include "base/user_questions.h"
 #include "instrument/screen_items.h"
 
 class vekInst;

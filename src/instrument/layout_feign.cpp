@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "instrument/erec_layout.h"
 #include "instrument/inst.h"
 #include "instrument/inst_table.h"

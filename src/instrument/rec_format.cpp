@@ -7,7 +7,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "settings/preferences.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "instrument/rec_parse.h"
 #include "instrument/rec_parse_scan.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "instrument/rec_parse.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 namespace {
 RecordAllocHook alloc_hook = nullptr;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/colours.h"
+#include "base/colours.h"
 
 // The value items of a full-size instrument window and their edit buttons, as data: what each
 // item shows, where its value comes from in the extended record, how the value is formatted and

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 namespace {
 constexpr size_t kTextPartMax = 127;    // name, label, translations, selections, picture, command, extra

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/messages.h"
+#include "base/clock.h"
 #include "links/link_errors.h"
 #include "links/port.h"
 #include "links/reply_checks.h"
@@ -45,11 +45,9 @@ int esc8832::WriteCommand(const char* command, int address, char terminator) {
   frame += command;
   frame += terminator;
   SleepMs(pause_ms);
-  net_busy = true;
   if (WriteData(frame.data(), frame.size()) != 0) {
     if (socket.LastError() != kSockWouldBlock) {
       ErrorMsg("while trying to send command \"%s\".", command);
-      net_busy = false;
       return -1;
     }
     return 0;
@@ -101,7 +99,6 @@ int esc8832::DoReadResponse(bool report, char* buffer, int separator, bool* stal
   };
   auto finish = [&]() {
     DebugMsg("DoReadResponse(\"%s\")", buffer);
-    net_busy = false;
     SleepMs(pause_ms);
   };
 

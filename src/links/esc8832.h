@@ -17,7 +17,7 @@ class esc8832 {
   // Points the link at the logger; 0, or -1 after "ESC8832: invalid IP address %s".
   int SetLogger(const std::string& host, uint16_t port = kLoggerPort);
   int Connect();  // 0 or -1
-  // address 0 sends no address byte. 0 or -1; sets net_busy.
+  // address 0 sends no address byte. 0 or -1.
   int WriteCommand(const char* command, int address, char terminator);
   int WriteData(const void* bytes, size_t n);  // 0 or -1
   int ReadDataRequiredLength(char* buffer, size_t n);  // n or -1

@@ -2,8 +2,6 @@
 #include "links/port.h"
 #include "links/sock_manager.h"
 
-bool serial_busy = false;
-bool net_busy = false;
 vekPort* the_port = nullptr;
 vekModem* the_modem = nullptr;
 vekSockManager* sock_manager = nullptr;

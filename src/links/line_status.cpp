@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "app/system.h"
+#include "base/clock.h"
 #include "links/link_errors.h"
 
 namespace {

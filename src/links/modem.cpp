@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/messages.h"
+#include "base/clock.h"
 #include "links/link_errors.h"
 #include "links/port.h"
 #include "links/serial.h"
@@ -18,12 +18,6 @@ constexpr int kResponseLine = 40;
 constexpr int kCarrierChecks = 50;
 constexpr long kCarrierCheckMs = 100;
 constexpr size_t kDialTextCap = 64;
-
-// Milliseconds until a point in time, rounded up so that time left never reads as none.
-int MsUntil(std::chrono::steady_clock::time_point until) {
-  auto us = std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now()).count();
-  return us > 0 ? static_cast<int>((us + 999) / 1000) : 0;
-}
 
 void EchoChar(char c) {
   if (prefs.report_modem_traffic) ConsoleWriteChar(c, false);
@@ -84,10 +78,10 @@ int vekModem::Write(const char* text, bool wait, bool command_prefix) {
   if (expected_response.empty()) return 0;
   // The budget is kept on our own clock: what each line read hands back is rounded to
   // milliseconds, and a modem that talks without end would otherwise stretch it.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(-response_wait);
+  const Deadline until(-response_wait);
   char answer[kResponseLine];
   for (;;) {
-    int budget = MsUntil(until);
+    int budget = until.MsLeft();
     if (budget <= 0) return GCPP_NO_OK;
     budget = GetModemInput(answer, kResponseLine, budget);
     if (budget < 0) return budget;
@@ -105,11 +99,8 @@ int vekModem::GetModemInput(char* buffer, int size, int budget) {
   if (!serial) return GCPP_NO_LINK;
   if (size < 2) return GCPP_BAD_ARGUMENT;
   // The budget runs on the clock, so a modem that chatters without end cannot hold us past it.
-  using Clock = std::chrono::steady_clock;
-  auto deadline = Clock::now() + std::chrono::milliseconds(budget > 0 ? budget : 0);
-  auto left = [&] {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-  };
+  const Deadline deadline(budget);
+  auto left = [&] { return deadline.MsLeft(); };
   int n = 0;
   bool ended = false;
   while (!ended) {
@@ -151,10 +142,10 @@ int vekModem::MaybeGetModemChar(char* c) {
 int vekModem::Flush() {
   char line[kResponseLine];
   const int budget = response_wait < 0 ? -response_wait : response_wait;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget);
+  const Deadline until(budget);
   int r = 0;
   do {
-    int left = MsUntil(until);
+    int left = until.MsLeft();
     if (left <= 0) return 0;
     r = GetModemInput(line, kResponseLine, left);
   } while (r > 0);

@@ -1,7 +1,7 @@
 #include "links/port.h"
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/messages.h"
+#include "base/clock.h"
 #include "links/link_errors.h"
 #include "links/serial.h"
 #include "settings/preferences.h"
@@ -48,7 +48,7 @@ int vekPort::PortInit() {
     open_port = -1;
     int index = com_port >= 1 && com_port <= 8 ? com_port - 1 : 0;
     auto dev = std::make_unique<SerialDevice>();
-    int r = dev->Open(index, kOpenRxQueue, kOpenTxQueue);
+    int r = dev->Open(index, kOpenRxQueue, kOpenTxQueue, device_path);
     if (r < 0) {
       ErrorMsg("Failed to open COM%d (port).", com_port);
       ErrorMsg("%s", dev->error_detail().c_str());

@@ -38,6 +38,7 @@ class vekPort {
   int CarrierDetect();
 
   int com_port;
+  std::string device_path;  // when set, the line's device instead of COM n's (tools)
   long baud;
   int data;
   int stop;
@@ -60,9 +61,5 @@ class vekPort {
 
 // Name of a handshake style for messages: "none", "XON/XOFF", "RTS/CTS", "DTR/DSR", "unknown".
 const char* HandShakeName(int hand_shake);
-
-// Exchanges in progress on the serial line and on the network links.
-extern bool serial_busy;
-extern bool net_busy;
 
 extern vekPort* the_port;

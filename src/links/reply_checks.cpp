@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 uint16_t ByteSum16(const char* bytes, size_t n) {
   uint32_t sum = 0;

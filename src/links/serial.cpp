@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 vekSerial::vekSerial(SerialDevice& device) : SerialLink(device) { DebugMsg("Entered vekSerial constructor"); }
 

@@ -13,8 +13,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "app/system.h"
-#include "links/com_ports.h"
+#include "base/clock.h"
+#include "base/waits.h"
+#include "settings/com_ports.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -47,12 +48,12 @@ std::string GroupName(gid_t gid) {
 
 SerialDevice::~SerialDevice() { Close(); }
 
-int SerialDevice::Open(int index, int rx, int tx) {
+int SerialDevice::Open(int index, int rx, int tx, const std::string& path) {
   Close();
   error_detail_.clear();
   lost = false;
   pending_errors = 0;
-  path_ = ComDevicePath(index + 1);
+  path_ = path.empty() ? ComDevicePath(index + 1) : path;
   rx_queue = rx;
   tx_queue = tx;
 
@@ -290,9 +291,7 @@ int SerialLink::TxCount() {
 
 bool SerialLink::WaitReadable(long timeout_ms) {
   if (device_.lost || device_.fd() < 0) return true;
-  pollfd p{device_.fd(), POLLIN, 0};
-  int r = poll(&p, 1, static_cast<int>(timeout_ms < 0 ? 0 : timeout_ms));
-  return r > 0;
+  return PollOne(device_.fd(), POLLIN, static_cast<int>(timeout_ms < 0 ? 0 : timeout_ms)) > 0;
 }
 
 int SerialLink::ReadByte(long timeout_ms) {
@@ -306,7 +305,7 @@ int SerialLink::Read(uint8_t* buffer, int n, long timeout_ms) {
   if (device_.fd() < 0) return Fail(GCPP_NO_LINK);
   if (device_.lost) return Fail(GCPP_READ_ERROR);
   if (n <= 0) return 0;
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  Deadline deadline(timeout_ms);
   int got = 0;
   for (;;) {
     ssize_t r = ::read(device_.fd(), buffer + got, static_cast<size_t>(n - got));
@@ -318,13 +317,13 @@ int SerialLink::Read(uint8_t* buffer, int n, long timeout_ms) {
     if (r == 0) return got > 0 ? got : Lose(GCPP_READ_ERROR);  // the peer hung up
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return got > 0 ? got : Lose(GCPP_READ_ERROR);
-    long left = MsLeft(deadline);
+    int left = deadline.MsLeft();
     if (left == 0) return got;
-    pollfd p{device_.fd(), POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno != EINTR) return Fail(GCPP_SYSTEM_CALL);
+    short revents = 0;
+    int ready = PollOne(device_.fd(), POLLIN, left, &revents);
+    if (ready < 0) return Fail(GCPP_SYSTEM_CALL);
     // A hang-up with nothing to read would wake poll at once for ever.
-    if (ready > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+    if (ready > 0 && !(revents & POLLIN) && (revents & (POLLHUP | POLLERR | POLLNVAL)))
       return got > 0 ? got : Lose(GCPP_READ_ERROR);
   }
 }
@@ -333,20 +332,19 @@ int SerialLink::Write(const uint8_t* buffer, int length) {
   if (device_.fd() < 0) return Fail(GCPP_NO_LINK);
   if (device_.lost) return Fail(GCPP_WRITE_ERROR);
   int done = 0;
-  auto stall_until = Clock::now() + std::chrono::milliseconds(kWriteStallMs);
+  Deadline stall_until(kWriteStallMs);
   while (done < length) {
     ssize_t r = ::write(device_.fd(), buffer + done, static_cast<size_t>(length - done));
     if (r > 0) {
       done += static_cast<int>(r);
-      stall_until = Clock::now() + std::chrono::milliseconds(kWriteStallMs);
+      stall_until = Deadline(kWriteStallMs);
       continue;
     }
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return done > 0 ? done : Lose(GCPP_WRITE_ERROR);
-    long left = MsLeft(stall_until);
+    int left = stall_until.MsLeft();
     if (left == 0) return done > 0 ? done : Fail(GCPP_BUFFER_FULL);
-    pollfd p{device_.fd(), POLLOUT, 0};
-    if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return Fail(GCPP_SYSTEM_CALL);
+    if (PollOne(device_.fd(), POLLOUT, left) < 0) return Fail(GCPP_SYSTEM_CALL);
   }
   Ok();
   return done;

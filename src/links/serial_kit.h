@@ -21,7 +21,8 @@ class SerialDevice {
 
   // Opens COM(index + 1), raises DTR and RTS and puts the line in raw mode. 0 or a code; on
   // failure error_detail says in words what went wrong and how to put it right.
-  int Open(int index, int rx_queue, int tx_queue);
+  // COM index+1's device, or `path` when given.
+  int Open(int index, int rx_queue, int tx_queue, const std::string& path = {});
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }

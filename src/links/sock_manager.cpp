@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/waits.h"
+
 int MapSocketError(int err) {
   switch (err) {
     case EWOULDBLOCK:
@@ -54,11 +56,7 @@ int vekStreamSocket::Connect(const sockaddr_in& peer, int timeout_ms) {
     return -1;
   }
   // The connection completes in the background: wait for it instead of asking again.
-  pollfd p{fd_, POLLOUT, 0};
-  int ready;
-  do {
-    ready = poll(&p, 1, timeout_ms);
-  } while (ready < 0 && errno == EINTR);
+  int ready = PollOne(fd_, POLLOUT, timeout_ms);
   if (ready == 0) {
     last_error_ = kSockTimedOut;
     return -1;
@@ -95,16 +93,7 @@ int vekStreamSocket::BytesWaiting() {
 
 bool vekStreamSocket::WaitReadable(int timeout_ms) {
   if (fd_ < 0) return false;
-  pollfd p{fd_, POLLIN, 0};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    deadline - std::chrono::steady_clock::now())
-                                    .count());
-    int ready = poll(&p, 1, left > 0 ? left : 0);
-    if (ready > 0) return true;
-    if (ready == 0 || errno != EINTR) return false;
-  }
+  return PollOne(fd_, POLLIN, timeout_ms) > 0;
 }
 
 bool vekStreamSocket::Read(void* buffer, size_t n, size_t& count) {
@@ -144,11 +133,7 @@ bool vekStreamSocket::Write(const void* buffer, size_t n) {
       last_error_ = MapSocketError(errno);
       return false;
     }
-    pollfd w{fd_, POLLOUT, 0};
-    int ready;
-    do {
-      ready = poll(&w, 1, 10000);
-    } while (ready < 0 && errno == EINTR);
+    int ready = PollOne(fd_, POLLOUT, 10000);
     if (ready <= 0) {
       last_error_ = ready == 0 ? kSockTimedOut : MapSocketError(errno);
       return false;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/messages.h"
+#include "base/clock.h"
 #include "links/link_errors.h"
 #include "links/port.h"
 #include "links/reply_checks.h"
@@ -65,11 +65,9 @@ int tcpip::WriteCommand(const char* command) {
   frame += '\r';
   Flush();
   SleepMs(pause_ms);
-  net_busy = true;
   if (WriteData(frame.data(), frame.size()) != 0) {
     if (socket.LastError() != kSockWouldBlock) {
       ErrorMsg("while trying to send command \"%s\".", command);
-      net_busy = false;
       return -1;
     }
     return 0;
@@ -109,7 +107,6 @@ int tcpip::DoReadResponseReturned(bool report, char* buffer, bool* stale) {
 
   // 1. Wait for the first bytes.
   if (!socket.WaitReadable(reply_wait_ms) || socket.BytesWaiting() <= 0) {
-    net_busy = false;
     return GCPP_TIMEOUT;
   }
 
@@ -125,7 +122,6 @@ int tcpip::DoReadResponseReturned(bool report, char* buffer, bool* stale) {
       DebugMsg("Doreadresponse would block");
       DebugMsg("Error while reading response from instrument %p.", static_cast<void*>(this));
     }
-    net_busy = false;
     return GCPP_TIMEOUT;
   }
   DebugMsg("ReadResponseReturn chars %d", static_cast<int>(count));
@@ -145,12 +141,12 @@ int tcpip::DoReadResponseReturned(bool report, char* buffer, bool* stale) {
   bool read_failed = false;
   size_t block = 0;
   bool cut = false;
-  auto deadline = Clock::now() + std::chrono::milliseconds(completion_ms);
+  Deadline deadline(completion_ms);
   if (binary) {
     // Until the length field has arrived there is no telling how long the block is.
-    while (count < 3 && MsLeft(deadline) > 0) {
+    while (count < 3 && deadline.MsLeft() > 0) {
       size_t got;
-      if (ReadMore(buffer, count, limit, got, MsLeft(deadline)) != 0) {
+      if (ReadMore(buffer, count, limit, got, deadline.MsLeft()) != 0) {
         read_failed = true;
         break;
       }
@@ -159,10 +155,10 @@ int tcpip::DoReadResponseReturned(bool report, char* buffer, bool* stale) {
     unsigned length = count >= 3 ? BinaryLengthField(buffer) : 0;
     cut = length > limit;
     size_t want = cut ? limit : length;
-    while (!read_failed && count < want && MsLeft(deadline) > 0) {
+    while (!read_failed && count < want && deadline.MsLeft() > 0) {
       DebugMsg("ReadResponseExtra %p, size %d", static_cast<void*>(this), static_cast<int>(want - count));
       size_t got;
-      if (ReadMore(buffer, count, want, got, MsLeft(deadline)) != 0) {
+      if (ReadMore(buffer, count, want, got, deadline.MsLeft()) != 0) {
         read_failed = true;
         break;
       }
@@ -171,7 +167,6 @@ int tcpip::DoReadResponseReturned(bool report, char* buffer, bool* stale) {
     }
     block = length < count ? length : count;
     if (!read_failed && length < 3) {
-      net_busy = false;
       SleepMs(pause_ms);
       return ErrorMsg("Malformed binary reply (length %u) from instrument %p.", length, static_cast<void*>(this));
     }
@@ -180,7 +175,6 @@ int tcpip::DoReadResponseReturned(bool report, char* buffer, bool* stale) {
   }
 
   // 5.
-  net_busy = false;
   SleepMs(pause_ms);
   if (read_failed) return fail();
 
@@ -203,9 +197,9 @@ int tcpip::DoReadResponseReturned(bool report, char* buffer, bool* stale) {
   if (!complete(buffer, count)) {
     std::vector<char> side(limit);
     bool done = false;
-    while (!done && MsLeft(deadline) > 0 && count < limit) {
+    while (!done && deadline.MsLeft() > 0 && count < limit) {
       size_t got;
-      if (ReadMore(side.data(), 0, limit - count, got, MsLeft(deadline)) != 0) return fail();
+      if (ReadMore(side.data(), 0, limit - count, got, deadline.MsLeft()) != 0) return fail();
       if (got == 0) continue;
       memcpy(buffer + count, side.data(), got);
       count += got;

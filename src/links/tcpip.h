@@ -20,7 +20,7 @@ class tcpip {
   // 0, or -1 after "TCPIP: invalid IP address %s".
   int SetAddress(const std::string& host, uint16_t port);
   int Connect();  // 0 or -1
-  int WriteCommand(const char* command);  // 0 or -1; sets net_busy
+  int WriteCommand(const char* command);  // 0 or -1
   void Flush();
   int WriteData(const void* bytes, size_t n);  // 0 or -1
   // 0 ASCII, -3 binary, -2 checksum error, -1 malformed binary block, -802 no or failed reply.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/clock.h"
 #include "links/link_errors.h"
 #include "links/serial_kit.h"
 
@@ -37,11 +38,10 @@ void Xmodem1K::CancelRemote() {
 }
 
 int Xmodem1K::WaitStart(bool* crc) {
-  using Clock = std::chrono::steady_clock;
-  auto until = Clock::now() + std::chrono::milliseconds(start_timeout_ms);
+  Deadline until(start_timeout_ms);
   bool cancel_seen = false;
   for (;;) {
-    long left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    int left = until.MsLeft();
     if (left <= 0) return XFER_SYNC;
     int c = link_.ReadByte(left);
     if (c == GCPP_TIMEOUT) return XFER_SYNC;
@@ -82,9 +82,9 @@ int Xmodem1K::SendBlock(uint8_t number, const uint8_t* data, bool crc) {
     bool cancel_seen = false;
     int answer;
     // One deadline per answer, so a peer sending noise cannot keep us here.
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply_timeout_ms);
+    Deadline until(reply_timeout_ms);
     for (;;) {
-      long left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+      int left = until.MsLeft();
       answer = left > 0 ? link_.ReadByte(left) : GCPP_TIMEOUT;
       if (answer < 0 && answer != GCPP_TIMEOUT) return answer;
       if (answer == kAck || answer == kNak || answer == GCPP_TIMEOUT) break;

@@ -3,8 +3,9 @@
 #include <cstring>
 #include <set>
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/messages.h"
+#include "base/work_dir.h"
+#include "base/fixed_text.h"
 #include "links/port.h"
 #include "settings/ini_file.h"
 #include "settings/preferences.h"

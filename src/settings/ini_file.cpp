@@ -9,8 +9,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/messages.h"
+#include "base/clock.h"
+#include "base/work_dir.h"
 
 void WriteIniHeader(FILE* f) { fprintf(f, ";;; \n;;; TAVOX.INI %s;;; \n", CTimeNow().c_str()); }
 

@@ -3,9 +3,10 @@
 #include <functional>
 #include <vector>
 
-#include "app/messages.h"
-#include "app/system.h"
-#include "links/com_ports.h"
+#include "base/messages.h"
+#include "base/work_dir.h"
+#include "base/fixed_text.h"
+#include "settings/com_ports.h"
 #include "links/modem.h"
 #include "settings/ini_file.h"
 #include "settings/preferences.h"

@@ -2,17 +2,18 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/display_text.h"
+#include "base/display_text.h"
+#include "base/window_thread.h"
+#include "session/dialing.h"
+#include "session/line_jobs.h"
 
 vekDialingDialog* dialing_dialog = nullptr;
 
-vekDialingDialog::vekDialingDialog(QWidget* parent, vekModem& modem, const std::string& number, uint32_t timeout_s)
-    : vekDialog(parent, 2800), vekDialing(modem, number, timeout_s), timer_(new QTimer(this)) {
+vekDialingDialog::vekDialingDialog(QWidget* parent, const std::string& number) : vekDialog(parent, 2800) {
   setWindowTitle("Dialing Status");
   auto* top = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
@@ -32,43 +33,18 @@ vekDialingDialog::vekDialingDialog(QWidget* parent, vekModem& modem, const std::
   }
   top->addLayout(grid);
   top->addWidget(CommandButton("Cancel", 2), 0, Qt::AlignCenter);
-  timer_->setSingleShot(true);
-  connect(timer_, &QTimer::timeout, this, &vekDialingDialog::Turn);
+  Control<QLabel>(2801)->setText(DisplayText(number));
 }
 
 vekDialingDialog::~vekDialingDialog() {
+  cancel_->Cancel();
   if (dialing_dialog == this) dialing_dialog = nullptr;
 }
 
-void vekDialingDialog::showEvent(QShowEvent* e) {
-  vekDialog::showEvent(e);
-  if (opened_) return;
-  opened_ = true;
-  Control<QLabel>(2801)->setText(DisplayText(number));
-  Open();
-  ScheduleTurn();
-}
-
-void vekDialingDialog::ScheduleTurn() {
-  const int wait = NextTurnMs();
-  if (wait < 0) return;
-  if (!notifier_) {
-    if (int fd = WakeFd(); fd >= 0 && started) {
-      notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-      connect(notifier_, &QSocketNotifier::activated, this, &vekDialingDialog::Turn);
-    }
-  }
-  timer_->start(wait);
-}
-
-void vekDialingDialog::Turn() {
-  timer_->stop();
-  if (IdleAction()) ScheduleTurn();
-}
-
 void vekDialingDialog::Command(int command) {
+  // The dial ends on the line's thread and closes the dialog with its result.
   if (command == 2) {
-    Cancel();
+    cancel_->Cancel();
     return;
   }
   vekDialog::Command(command);
@@ -78,8 +54,46 @@ void vekDialingDialog::ShowResponse(const std::string& text) { Control<QLabel>(2
 
 void vekDialingDialog::ShowTimeLeft(int seconds) { Control<QLabel>(2803)->setText(QString::number(seconds)); }
 
-void vekDialingDialog::End(int code) {
-  timer_->stop();
-  if (notifier_) notifier_->setEnabled(false);
-  done(code);
+namespace {
+// The dial on the line's thread, showing its progress in the dialog while that is open.
+class DialView : public vekDialing {
+ public:
+  DialView(vekModem& modem, const std::string& number, uint32_t timeout_s, QPointer<vekDialingDialog> dialog)
+      : vekDialing(modem, number, timeout_s), dialog_(std::move(dialog)) {}
+
+ protected:
+  void ShowResponse(const std::string& text) override {
+    RunOnWindowThread([d = dialog_, text] {
+      if (d) d->ShowResponse(text);
+    });
+  }
+  void ShowTimeLeft(int seconds) override {
+    RunOnWindowThread([d = dialog_, seconds] {
+      if (d) d->ShowTimeLeft(seconds);
+    });
+  }
+
+ private:
+  QPointer<vekDialingDialog> dialog_;
+};
+}  // namespace
+
+void StartDial(QWidget* parent, ExchangeQueue& queue, vekModem& modem, const std::string& number, uint32_t timeout_s,
+               std::function<void(int)> done) {
+  auto* dialog = new vekDialingDialog(parent, number);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setModal(true);
+  dialing_dialog = dialog;
+  dialog->show();
+  QPointer<vekDialingDialog> view(dialog);
+  queue.Post(
+      [&modem, number, timeout_s, view, done](const JobContext& job) {
+        DialView dial(modem, number, timeout_s, view);
+        const int result = RunDial(dial, job);
+        RunOnWindowThread([view, done, result] {
+          if (view) view->done(result);
+          if (done) done(result);
+        });
+      },
+      dialog->Cancel());
 }

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/display_text.h"
-#include "app/messages.h"
+#include "base/display_text.h"
+#include "base/messages.h"
 
 namespace {
 constexpr int kRowsPerColumn = 5;

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/user_questions.h"
+#include "base/user_questions.h"
 #include "ui/dialog.h"
 
 class QButtonGroup;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/display_text.h"
+#include "base/display_text.h"
 #include "instrument/screen_items.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/colours.h"
+#include "base/colours.h"
 
 class QFont;
 class QPainter;

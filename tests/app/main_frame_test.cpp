@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "app/commands.h"
-#include "app/console_store.h"
+#include "base/console_store.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
 #include "instwindow/inst_dialog.h"

@@ -9,18 +9,18 @@
 #include <cstdlib>
 
 #include "app/about_dialog.h"
-#include "app/console_store.h"
+#include "base/console_store.h"
 #include "app/console_window.h"
 #include "app/help.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
-#include "app/product.h"
-#include "app/system.h"
+#include "base/product.h"
+#include "base/work_dir.h"
 #include "app/vek_app.h"
 #include "links/port.h"
 #include "links/sock_manager.h"
 #include "settings/preferences.h"
-#include "settings/preferences_dialog.h"
+#include "ui/preferences_dialog.h"
 #include "test_support.h"
 
 namespace {

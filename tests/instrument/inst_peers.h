@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/console_store.h"
+#include "base/console_store.h"
 
 // One scripted reply: its pieces go out with a pause between them.
 struct PeerReply {

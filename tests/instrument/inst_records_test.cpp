@@ -40,7 +40,6 @@ class InstRecords : public ::testing::Test {
     l.titles = {"NO", "Flags", "CO"};
     ParseOldFormat(l);
   }
-  void TearDown() override { net_busy = false; }
   void Serve(std::vector<PeerReply> replies) {
     peer.Serve(std::move(replies));
     ASSERT_EQ(inst->tcp->Connect(), 0);
@@ -185,5 +184,4 @@ TEST(InstRecordsSerial, BinaryBlockWithChecksum) {
   }
   line.peer.Stop();
   the_port = nullptr;
-  serial_busy = false;
 }

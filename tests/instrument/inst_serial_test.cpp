@@ -30,7 +30,6 @@ class SerialInst : public ::testing::Test {
     inst.reset();
     the_port = nullptr;
     port.reset();
-    serial_busy = false;
   }
   int Exchange(const char* command, bool retry = false) {
     return inst->SendCommandAndRead(command, retry, true, true, true);
@@ -49,7 +48,6 @@ TEST_F(SerialInst, FramesTheCommandWithTheAddressByteTerminatorAndLineFeed) {
   EXPECT_EQ(line.peer.Raw(), "\x85Set Mode Remote\r\n");
   EXPECT_STREQ(inst->ResponseBuffer(true), "set mode remote ok\r");
   EXPECT_EQ(inst->last_command, "set mode remote");
-  EXPECT_FALSE(serial_busy);
 }
 
 TEST_F(SerialInst, AddressZeroSendsNoAddressByte) {
@@ -189,7 +187,6 @@ TEST_F(SerialInst, TimeoutKeepsThePartialReplyAndNamesTheAddressByte) {
   EXPECT_STREQ(inst->ResponseBuffer(true), "set mode re");
   EXPECT_TRUE(messages.Has("Timeout error while reading response from instrument at address 129."))
       << messages.Text();
-  EXPECT_FALSE(serial_busy);
 }
 
 TEST_F(SerialInst, NoReplyWithoutReportIsOnlyTraced) {
@@ -203,10 +200,8 @@ TEST_F(SerialInst, UninitialisedPortRefusesToSend) {
   port->link_open = false;
   EXPECT_EQ(inst->SendCommand("Program No"), -1);
   EXPECT_TRUE(messages.Has("Attempt to send command to uninitialized instrument"));
-  serial_busy = true;
   EXPECT_EQ(inst->ReadResponse(true, true, true), -1);
   EXPECT_TRUE(messages.Has("Attempt to get response from uninitialized instrument (serial)"));
-  EXPECT_FALSE(serial_busy);
   port->link_open = true;
 }
 

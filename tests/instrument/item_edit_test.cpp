@@ -44,7 +44,6 @@ class ItemEdit_ : public ::testing::Test {
     uint16_t port = inst->tcp->SplitPort("127.0.0.1:" + std::to_string(peer.port()), &host);
     ASSERT_EQ(inst->tcp->SetAddress(host, port), 0);
   }
-  void TearDown() override { net_busy = false; }
   void Serve(std::vector<PeerReply> replies) {
     peer.Serve(std::move(replies));
     ASSERT_EQ(inst->tcp->Connect(), 0);

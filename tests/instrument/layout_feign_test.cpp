@@ -32,7 +32,6 @@ class LayoutFeign : public ::testing::Test {
     inst->inst_model = 64;
     inst->inst_name = "64C";
   }
-  void TearDown() override { net_busy = false; }
   void Serve(std::vector<PeerReply> replies) {
     peer.Serve(std::move(replies));
     ASSERT_EQ(inst->tcp->Connect(), 0);

@@ -10,7 +10,7 @@
 #include "instrument/item_edit.h"
 #include "instrument/layout_feign.h"
 #include "screen_test_support.h"
-#include "sim_harness.h"
+#include "../tools/sim_harness.h"
 
 namespace {
 constexpr time_t kNow = 1765888200;  // the instruments' clock

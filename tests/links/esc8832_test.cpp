@@ -37,7 +37,6 @@ class Esc8832Inst : public ::testing::Test {
     link().pause_ms = 5;
     ASSERT_EQ(link().SetLogger("127.0.0.1", logger.port()), 0);
   }
-  void TearDown() override { net_busy = false; }
   esc8832& link() { return *inst->esc; }
   void Serve(std::vector<PeerReply> replies) {
     logger.Serve(std::move(replies));
@@ -57,7 +56,6 @@ TEST_F(Esc8832Inst, FramesAsOnTheSerialLineWithoutLineFeed) {
   inst->address = 0;
   EXPECT_EQ(Exchange("Set Mode Remote"), 0);
   EXPECT_EQ(logger.Raw(), "\x85Set Mode Remote\rSet Mode Remote\r");
-  EXPECT_FALSE(net_busy);
 }
 
 TEST_F(Esc8832Inst, AsciiReplyIsCompleteAtThePieceHoldingCr) {
@@ -105,7 +103,6 @@ TEST_F(Esc8832Inst, SilentLoggerGivesTimeout) {
   Serve({});
   EXPECT_EQ(Exchange("Program No"), GCPP_TIMEOUT);
   EXPECT_TRUE(messages.Has("Error while reading response from instrument"));
-  EXPECT_FALSE(net_busy);
 }
 
 TEST_F(Esc8832Inst, LengthFieldsThatCannotBeTrustedAreRefused) {

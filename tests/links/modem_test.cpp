@@ -1,3 +1,4 @@
+#include "base/clock.h"
 #include "links/modem.h"
 
 #include <gtest/gtest.h>

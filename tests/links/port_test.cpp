@@ -2,7 +2,8 @@
 
 #include <thread>
 
-#include "app/messages.h"
+#include "base/clock.h"
+#include "base/messages.h"
 #include "links/port.h"
 #include "links/serial.h"
 #include "serial_pty.h"

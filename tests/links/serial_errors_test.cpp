@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "links/com_ports.h"
+#include "settings/com_ports.h"
 #include "links/link_errors.h"
 
 TEST(LinkErrorText, CodesHaveTheirTexts) {

@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "base/clock.h"
 #include "links/serial_kit.h"
 #include "serial_pty.h"
 #include "test_support.h"

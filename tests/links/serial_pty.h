@@ -11,7 +11,6 @@
 #include <string>
 
 #include "test_support.h"
-#include "app/system.h"
 #include "settings/preferences.h"
 
 // The test holds the master side; the program opens the slave by its path as COM n.

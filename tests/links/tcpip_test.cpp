@@ -10,7 +10,7 @@
 #include "links/port.h"
 #include "links/tcpip.h"
 #include "settings/preferences.h"
-#include "app/system.h"
+#include "base/hooks.h"
 #include "test_support.h"
 
 namespace {
@@ -29,7 +29,6 @@ class TcpipInst : public ::testing::Test {
     uint16_t port = link().SplitPort("127.0.0.1:" + std::to_string(peer.port()), &host);
     ASSERT_EQ(link().SetAddress(host, port), 0);
   }
-  void TearDown() override { net_busy = false; }
   tcpip& link() { return *inst->tcp; }
   void Serve(std::vector<PeerReply> replies) {
     peer.Serve(std::move(replies));
@@ -108,24 +107,10 @@ TEST(Tcpip, UnansweredConnectGivesUpAfterItsTimeOut) {
   EXPECT_TRUE(messages.Has("Error on Connect(127.0.0.1) host not found")) << messages.Text();
 }
 
-TEST_F(TcpipInst, CommandWaitsForTheExchangeBeforeIt) {
-  Serve({"no 1\r\n"});
-  net_busy = true;
-  static int turns;
-  turns = 0;
-  SetProcessHook([] {
-    if (++turns == 3) net_busy = false;
-  });
-  EXPECT_EQ(Exchange("NO"), 0);
-  SetProcessHook(nullptr);
-  EXPECT_EQ(turns, 3);
-}
-
 TEST_F(TcpipInst, CommandGoesOutWithCarriageReturnOnly) {
   Serve({"set mode remote ok\r\n"});
   EXPECT_EQ(Exchange("Set Mode Remote"), 0);
   EXPECT_EQ(peer.Raw(), "Set Mode Remote\r");
-  EXPECT_FALSE(net_busy);
 }
 
 TEST_F(TcpipInst, ReplySplitOverReadsIsJoined) {
@@ -166,7 +151,6 @@ TEST_F(TcpipInst, NoReplyGivesTimeoutWithoutMessage) {
   Serve({});
   EXPECT_EQ(Exchange("Program No"), GCPP_TIMEOUT);
   EXPECT_EQ(messages.Text(), "");
-  EXPECT_FALSE(net_busy);
 }
 
 TEST_F(TcpipInst, InstrumentHangingUpEndsTheWait) {

@@ -3,8 +3,8 @@
 
 #include <regex>
 
-#include "app/console_store.h"
-#include "links/com_ports.h"
+#include "base/console_store.h"
+#include "settings/com_ports.h"
 #include "links/modem.h"
 #include "settings/preferences.h"
 #include "test_support.h"

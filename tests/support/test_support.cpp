@@ -1,12 +1,16 @@
 #include "test_support.h"
 
+#include <QCoreApplication>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "app/console_store.h"
-#include "app/system.h"
+#include "base/console_store.h"
+#include "base/messages.h"
+#include "base/work_dir.h"
 #include "settings/preferences.h"
 
 ScriptedQuestions::ScriptedQuestions() : previous_(SetUserQuestions(this)) {}
@@ -73,3 +77,19 @@ void TempWorkDir::Write(const std::string& name, const std::string& content) con
 bool TempWorkDir::Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
 
 void ResetGlobals() { prefs = Preferences(); }
+
+bool WaitUntil(const std::function<bool()>& done, int limit_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  for (;;) {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    DeliverPendingMessages();
+    if (done()) {
+      // What the awaited work raised just before it ended is delivered too.
+      if (QCoreApplication::instance()) QCoreApplication::processEvents();
+      DeliverPendingMessages();
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}

@@ -1,10 +1,11 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "app/console_store.h"
-#include "app/user_questions.h"
+#include "base/console_store.h"
+#include "base/user_questions.h"
 
 // Answers the program's questions from a script and records what was asked.
 class ScriptedQuestions : public UserQuestions {
@@ -56,6 +57,10 @@ class TempWorkDir {
 
 // Resets the global settings and message gates to the built-in defaults.
 void ResetGlobals();
+
+// Lets the window thread run (events, queued calls, messages from link threads) until `done`
+// holds or `limit_ms` has passed; whether it holds.
+bool WaitUntil(const std::function<bool()>& done, int limit_ms = 15000);
 
 // Collects every message and every echoed character while it lives.
 class ConsoleCapture {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console_store.h"
+#include "base/console_store.h"
 #include "instrument/inst.h"
 #include "instrument/rec_parse.h"
 #include "links/esc8832.h"
@@ -112,7 +112,6 @@ class SimTarget {
     port.reset();
     simulator.Stop();
     unsetenv(("TAVOX_COM" + std::to_string(kCom)).c_str());
-    serial_busy = net_busy = false;
     ResetGlobals();
   }
 

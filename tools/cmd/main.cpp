@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/user_questions.h"
+#include "base/user_questions.h"
 #include "instrument/inst.h"
 #include "links/esc8832.h"
 #include "links/port.h"
@@ -241,10 +241,11 @@ int main(int argc, char** argv) {
   StderrQuestions questions;
   SetUserQuestions(&questions);
   prefs.debug_flag = verbose ? 1 : 0;
-  prefs.inst_timeout = static_cast<uint32_t>(timeout);
-  prefs.inst_logfile_enable = 0;
-  prefs.tcpip_enable = tcp_host.empty() ? 0 : 1;
-  prefs.esc8832_enable = logger.empty() ? 0 : 1;
+  vekInst::Setup setup;
+  setup.timeout = static_cast<unsigned>(timeout);
+  setup.link = !tcp_host.empty() ? vekInst::Setup::Link::kTcpip
+               : !logger.empty() ? vekInst::Setup::Link::kEsc8832
+                                 : vekInst::Setup::Link::kSerial;
   // The logger's address goes in as the program's setting would; a port of its own is applied after.
   uint16_t logger_port = esc8832::kLoggerPort;
   if (!logger.empty()) {
@@ -259,18 +260,18 @@ int main(int argc, char** argv) {
       logger.resize(colon);
     }
   }
-  prefs.esc8832_ip_addr = logger;
+  setup.logger = logger;
 
   // The serial port is COM1, its device given here.
   std::unique_ptr<vekPort> port;
   if (!serial.empty()) {
-    setenv("TAVOX_COM1", serial.c_str(), 1);
     port = std::make_unique<vekPort>(1, baud);
+    port->device_path = serial;
     the_port = port.get();
     if (port->PortInit() != 0) return 1;
   }
 
-  vekInst inst;
+  vekInst inst(setup);
   if (inst.tcp) {
     std::string host;
     uint16_t tcp_port = inst.tcp->SplitPort(tcp_host, &host);

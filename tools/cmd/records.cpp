@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "instrument/rec_layout.h"
 
 namespace {

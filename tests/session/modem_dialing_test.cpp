@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include "app/messages.h"
-#include "links/dialing.h"
+#include "base/messages.h"
+#include "base/clock.h"
+#include "session/dialing.h"
 #include "links/modem.h"
 #include "links/port.h"
 #include "links/serial.h"
-#include "modem_peer.h"
+#include "../links/modem_peer.h"
 #include "test_support.h"
 
 namespace {

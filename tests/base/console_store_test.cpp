@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/console_store.h"
-#include "app/messages.h"
+#include "base/console_store.h"
+#include "base/messages.h"
 #include "settings/preferences.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
-#include "links/dialing.h"
+#include "session/dialing.h"
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/messages.h"
+#include "base/clock.h"
 #include "links/modem.h"
 #include "links/port.h"
 #include "links/serial.h"

@@ -1,4 +1,4 @@
-#include "links/com_ports.h"
+#include "settings/com_ports.h"
 
 #include <cstdlib>
 

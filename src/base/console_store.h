@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/colours.h"
+#include "base/colours.h"
 
 // What the console window does for its store: the store keeps the text, the window shows it.
 class ConsoleView {

@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "links/com_ports.h"
+#include "settings/com_ports.h"
 #include "links/port.h"
 #include "settings/directory.h"
 #include "settings/preferences.h"
-#include "settings/preferences_dialog.h"
+#include "ui/preferences_dialog.h"
 #include "test_support.h"
 
 namespace {

@@ -10,14 +10,15 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app/colours.h"
-#include "app/messages.h"
-#include "app/system.h"
-#include "app/user_questions.h"
-#include "links/com_ports.h"
+#include "base/display_text.h"
+#include "base/colours.h"
+#include "base/messages.h"
+#include "base/fixed_text.h"
+#include "base/user_questions.h"
+#include "settings/com_ports.h"
 #include "settings/directory.h"
 #include "settings/preferences.h"
-#include "settings/preferences_dialog.h"
+#include "ui/preferences_dialog.h"
 
 namespace {
 const int kBauds[] = {115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200};
@@ -122,7 +123,7 @@ void vekPreferencesDialog::FillLocations(int select_slot) {
   QComboBox* list = List(2201);
   list->clear();
   for (int i = 0; i < kDirectorySlots && dialing_directory[i]; ++i) {
-    const QString name = QString::fromLatin1(dialing_directory[i]->location.c_str());
+    const QString name = DisplayText(dialing_directory[i]->location);
     int at = 0;
     while (at < list->count() && list->itemText(at) < name) ++at;
     list->insertItem(at, name, i);
@@ -181,7 +182,7 @@ void vekPreferencesDialog::ShowSelected() {
   Control<QCheckBox>(2222)->setChecked(e.modem_flag);
   Control<QCheckBox>(2228)->setChecked(e.autodial_modem);
   Control<QCheckBox>(2234)->setChecked(e.autopoll_inst);
-  Control<QLineEdit>(2225)->setText(QString::fromLatin1(e.phone_number.c_str()));
+  Control<QLineEdit>(2225)->setText(DisplayText(e.phone_number));
   Control<QLineEdit>(2231)->setText(QString::fromStdString(PollingText(e)));
 }
 
@@ -227,7 +228,7 @@ void vekPreferencesDialog::CmEditOk() {
     const int slot = SelectedSlot();
     if (slot >= 0 && slot < kDirectorySlots && dialing_directory[slot]) {
       DirectoryEntry& e = *dialing_directory[slot];
-      e.location = Control<QLineEdit>(2240)->text().toLatin1().toStdString().substr(0, kLocationCap - 1);
+      e.location = BytesFromDisplay(Control<QLineEdit>(2240)->text()).substr(0, kLocationCap - 1);
       e.com_port = List(2204)->currentData().toInt();
       e.baud_rate = List(2207)->currentData().toInt();
       e.data_bits = List(2210)->currentData().toInt();
@@ -237,8 +238,8 @@ void vekPreferencesDialog::CmEditOk() {
       e.modem_flag = Control<QCheckBox>(2222)->isChecked();
       e.autodial_modem = Control<QCheckBox>(2228)->isChecked();
       e.autopoll_inst = Control<QCheckBox>(2234)->isChecked();
-      e.phone_number = Control<QLineEdit>(2225)->text().toLatin1().toStdString().substr(0, kPhoneNumberCap - 1);
-      const std::string polls = Control<QLineEdit>(2231)->text().toLatin1().toStdString().substr(0, 127);
+      e.phone_number = BytesFromDisplay(Control<QLineEdit>(2225)->text()).substr(0, kPhoneNumberCap - 1);
+      const std::string polls = BytesFromDisplay(Control<QLineEdit>(2231)->text()).substr(0, 127);
       ParsePollingList(polls.c_str(), e.polling_configuration);
       FillLocations(slot);
       Control<QLineEdit>(2231)->setText(QString::fromStdString(PollingText(e)));
@@ -268,7 +269,7 @@ void vekPreferencesDialog::CmDelete() {
   const int slot = SelectedSlot();
   if (slot < 0) return;
   char text[200];
-  snprintf(text, sizeof text, "\n\n  Delete %s?", List(2201)->currentText().toLatin1().constData());
+  snprintf(text, sizeof text, "\n\n  Delete %s?", BytesFromDisplay(List(2201)->currentText()).c_str());
   if (Ask().MessageBox(text, "", MB_YESNO, MB_ICONQUESTION) != IDYES) return;
   ++changes;
   editing = 0;

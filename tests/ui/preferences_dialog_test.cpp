@@ -7,7 +7,7 @@
 
 #include "links/modem.h"
 #include "settings/preferences.h"
-#include "settings/preferences_dialog.h"
+#include "ui/preferences_dialog.h"
 #include "test_support.h"
 
 namespace {

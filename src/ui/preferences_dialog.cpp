@@ -1,4 +1,4 @@
-#include "settings/preferences_dialog.h"
+#include "ui/preferences_dialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/display_text.h"
+#include "base/messages.h"
 #include "links/modem.h"
 #include "settings/preferences.h"
 
@@ -189,7 +189,7 @@ void vekPreferencesDialog::Build300() {
 
 void vekPreferencesDialog::SetText(int id, const std::string& text) {
   if (QLineEdit* e = Edit(id)) {
-    e->setText(QString::fromLatin1(text.c_str()));
+    e->setText(DisplayText(text));
     e->setCursorPosition(0);  // show the start of a long text
   }
 }
@@ -198,7 +198,7 @@ void vekPreferencesDialog::SetNumber(int id, unsigned long value) { SetText(id, 
 
 std::string vekPreferencesDialog::Text(int id, size_t max_chars) const {
   QLineEdit* e = Edit(id);
-  return e ? e->text().toLatin1().toStdString().substr(0, max_chars) : std::string();
+  return e ? BytesFromDisplay(e->text()).substr(0, max_chars) : std::string();
 }
 
 long vekPreferencesDialog::ReadNumber(int id) const { return std::atol(Text(id, 15).c_str()); }

@@ -1,9 +1,10 @@
-#include "app/console_store.h"
+#include "base/console_store.h"
 
 #include <cstring>
 
-#include "app/messages.h"
-#include "app/system.h"
+#include "base/messages.h"
+#include "base/clock.h"
+#include "base/work_dir.h"
 #include "settings/preferences.h"
 
 ConsoleStore* console_store = nullptr;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/colours.h"
+#include "base/colours.h"
 
 // The six message functions every part of the program reports through.
 // Debug, warning and error messages are gated by the preference flags; a message goes to the
@@ -39,3 +39,7 @@ bool HasStatusBar();
 // How FatalMsg ends the process; tests replace it to observe the call.
 using FatalExit = void (*)(int code);
 void SetFatalExit(FatalExit exit_fn);
+
+// Messages raised on other threads wait in order for the window thread; this delivers them now
+// (tests, and shutdown before the console goes).
+void DeliverPendingMessages();

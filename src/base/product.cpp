@@ -1,7 +1,7 @@
-#include "app/product.h"
+#include "base/product.h"
 
-#include "app/system.h"
-#include "app/version_table.h"
+#include "base/fixed_text.h"
+#include "base/version_table.h"
 
 std::string product_name = "Tavox";
 std::string product_version;

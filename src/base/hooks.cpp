@@ -1,0 +1,16 @@
+#include "base/hooks.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<CursorHook> cursor_hook{nullptr};
+int wait_depth = 0;
+}  // namespace
+
+void BeginWaitCursor() {
+  if (wait_depth++ == 0 && cursor_hook) cursor_hook.load()(true);
+}
+void EndWaitCursor() {
+  if (wait_depth > 0 && --wait_depth == 0 && cursor_hook) cursor_hook.load()(false);
+}
+void SetCursorHook(CursorHook hook) { cursor_hook = hook; }

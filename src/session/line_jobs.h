@@ -1,0 +1,18 @@
+#pragma once
+
+class vekModem;
+class vekPort;
+class vekDialing;
+class JobContext;
+
+// The serial line's work for the Comm commands. Each runs as a job on the serial line's thread.
+
+// How opening a location's line ended.
+enum class LineOpened { kNotConnected, kConnected, kModemReady, kModemFailed };
+
+// Opens and configures the port, then the modem when the location has one.
+LineOpened OpenLine(vekPort& port, vekModem& modem);
+
+// Dials: turns of the dial until it ends, sleeping on the modem's line and the clock between
+// them. A cancelled job ends the dial as the Cancel button does. The dial's result.
+int RunDial(vekDialing& dial, const JobContext& job);
