@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "base/messages.h"
-#include "instrument/inst.h"
-#include "instrument/layout_feign.h"
 #include "instrument/rec_parse.h"
 #include "instrument/screen_parse.h"
 
@@ -68,22 +66,3 @@ int ParseERecLayoutResponse(RecordSet& erec, std::string_view text, char separat
   return ParseScreenDescription(rest, separator, erec.max_data, items);
 }
 
-int ParseERecLayoutResponse(vekInst& inst, std::string_view text, ScreenItems& items) {
-  return ParseERecLayoutResponse(inst.erec, text, inst.separator, items);
-}
-
-int InterrogateERecLayout(vekInst& inst, ScreenItems& items) {
-  const bool has_layouts = inst.layout_capable || inst.family_flag;
-  if (has_layouts && inst.SendCommandAndRead("ERec Layout", true, false, true, true) == 0)
-    return ParseERecLayoutResponse(inst, inst.ResponseValue(true), items);
-  const int result = FeignERecLayoutResponse(inst, items);
-  items.items[22].SetValue(inst.program_code);
-  items.items[23].SetValue(inst.clink_code);
-  return result;
-}
-
-int RereadERecLayout(vekInst& inst, ScreenItems& items) {
-  const int result = inst.SendCommandAndRead("ERec Layout", true, false, true, true);
-  if (result != 0) return result;
-  return ParseERecLayoutResponse(inst, inst.ResponseValue(true), items);
-}

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "base/messages.h"
-#include "instrument/inst.h"
 
 namespace {
 // One field of the record as an item reads it: a text (time, date) or a number held both as
@@ -205,39 +204,4 @@ ItemChanges ParseBinERecResponse(const ERecValues& values, ScreenItems& items) {
     }
   }
   return changed;
-}
-
-int UpdateValues(vekInst& inst, bool use_second_buffer, std::string& values_reply, const std::atomic<bool>& cancel,
-                 ERecValues* values) {
-  DebugMsg("ER12 about to sent");
-  const bool has_layouts = inst.layout_capable || inst.family_flag;
-  const bool use_main = !use_second_buffer;
-  if (inst.SendCommandAndRead(has_layouts ? "ER12" : "Data", true, true, use_main, true) != 0) return -1;
-
-  const char* buffer = inst.ResponseBuffer(use_main);
-  const char* value = inst.ResponseValue(use_main);
-  const size_t room = kReplySize - static_cast<size_t>(value - buffer);
-  if (inst.IsAsciiResponse(use_main)) {
-    values_reply.assign(value, strnlen(value, room));
-  } else {
-    // A binary block: its header and as much of its fields as the buffer holds.
-    const size_t length = std::min<size_t>(3 + BinaryLengthField(value), room);
-    values_reply.assign(value, length);
-  }
-
-  if (!inst.layout_capable && !inst.family_flag) {
-    if (cancel) return 1;
-    if (inst.SendCommandAndRead("Flags", true, true, use_main, true) == 0) {
-      const char* flags = inst.ResponseValue(use_main);
-      const size_t flags_room = kReplySize - static_cast<size_t>(flags - inst.ResponseBuffer(use_main));
-      values_reply += ' ';
-      values_reply.append(flags, strnlen(flags, flags_room));
-      if (values_reply.size() > kReplySize - 1) values_reply.resize(kReplySize - 1);
-    }
-  }
-
-  inst.erec.count = 0;
-  if (inst.ParseRecResponse(inst.erec, std::string_view(values_reply), 1, false) < 0) return -1;
-  if (values) *values = LastERecValues(inst.erec);
-  return 0;
 }

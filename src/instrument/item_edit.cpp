@@ -7,7 +7,7 @@
 #include "instrument/inst.h"
 
 namespace {
-constexpr size_t kCommandMax = 127;
+constexpr size_t kCommandMax = 127;  // as FillItemCommand keeps
 constexpr size_t kEntryMax = 127;
 constexpr int kMaxChoices = 20;
 
@@ -35,32 +35,6 @@ std::string Prompt(const ScreenItem& item, const std::string& picture) {
   return "Please enter a new value.";
 }
 }  // namespace
-
-int FillItemCommand(std::string_view command, std::string_view value, std::string& out) {
-  std::string filled;
-  int conversions = 0;
-  for (size_t i = 0; i < command.size(); i++) {
-    if (command[i] != '%') {
-      filled += command[i];
-      continue;
-    }
-    const char c = i + 1 < command.size() ? command[i + 1] : '\0';
-    if (c == '%') {
-      filled += '%';
-    } else if ((c == 's' || c == 'd') && conversions == 0) {
-      filled += value;
-      conversions++;
-    } else {
-      const std::string shown(command);
-      return ErrorMsg("The command \"%s\" from the instrument's layout takes something other than one value (%%s or "
-                      "%%d); nothing was sent.",
-                      shown.c_str());
-    }
-    ++i;
-  }
-  out = filled.substr(0, kCommandMax);
-  return 0;
-}
 
 int EditItemValue(ScreenItems& items, int index, UserQuestions& ask, ItemEditView& view, ItemEdit& edit) {
   ScreenItem& item = items.items[index];
