@@ -60,3 +60,15 @@ std::string ItemValuesText(const ScreenItems& items) {
 std::string ItemNamesText(const ScreenItems& items) {
   return JoinItems(items, [](const ScreenItem& item) { return item.name; });
 }
+
+ItemRect ItemLayout(int index, int n_items, const ItemRect& left_column, const ItemRect& right_column) {
+  const int per_column = std::max(n_items / 2, 1);
+  const ItemRect& column = index < per_column ? left_column : right_column;
+  const int h = left_column.bottom - left_column.top;
+  const int top = left_column.top + (index % per_column) * h;
+  return ItemRect{column.left, top, column.right, top + h};
+}
+
+ChoicePlace ChoicePlaceAt(const ItemRect& item_on_screen, int window_bottom) {
+  return ChoicePlace{item_on_screen.left, item_on_screen.bottom, item_on_screen.top, window_bottom};
+}

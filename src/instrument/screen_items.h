@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/colours.h"
+#include "base/user_questions.h"
 
 // The value items of a full-size instrument window and their edit buttons, as data: what each
 // item shows, where its value comes from in the extended record, how the value is formatted and
@@ -69,6 +70,21 @@ struct ScreenItems {
   // The item an item button's control number (2001 ...) belongs to, or -1.
   int ItemOfButton(int control) const;
 };
+
+// A rectangle in window or screen pixels, right and bottom exclusive.
+struct ItemRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const ItemRect&) const = default;
+};
+
+// Where item `index` is drawn: the first n_items / 2 items one under another in the left column,
+// the others in the right one, from the top of the left column's heading and each as high as it.
+// The columns are the window's hidden headings (controls 1800 and 1899).
+ItemRect ItemLayout(int index, int n_items, const ItemRect& left_column, const ItemRect& right_column);
+
+// Where the choice among an item's values opens: just below the item, or, when that would reach
+// below the window's bottom, with its bottom at the item's top. All in screen pixels.
+ChoicePlace ChoicePlaceAt(const ItemRect& item_on_screen, int window_bottom);
 
 // Texts for the data-service clients: the values (or names) of the items that have a name or a
 // value, joined with tabs, the subscript bytes 2, 3, 4, 5 written as "2", "3", "x", "t".

@@ -207,3 +207,18 @@ TEST_F(ERecValuesTest, FieldNumbersAreCheckedAgainstTheLayout) {
   EXPECT_EQ(items.items[0].value, "9.5");
   EXPECT_EQ(items.items[1].value, "12:30");  // field 1 is the time
 }
+
+TEST_F(ERecValuesTest, ItemsStandInTwoColumnsOfTheHeadingsHeight) {
+  const ItemRect left{10, 100, 200, 118}, right{220, 90, 400, 108};
+  struct Case {
+    int index;
+    ItemRect rect;
+  } cases[] = {{0, {10, 100, 200, 118}}, {1, {10, 118, 200, 136}}, {21, {10, 478, 200, 496}},
+               {22, {220, 100, 400, 118}}, {43, {220, 478, 400, 496}}};
+  for (const Case& c : cases) EXPECT_EQ(ItemLayout(c.index, kFullItems, left, right), c.rect) << c.index;
+  const ChoicePlace place = ChoicePlaceAt({300, 500, 480, 518}, 540);
+  EXPECT_EQ(place.x, 300);
+  EXPECT_EQ(place.y, 518);
+  EXPECT_EQ(place.above_y, 500);
+  EXPECT_EQ(place.bottom, 540);
+}
