@@ -203,7 +203,9 @@ bool vekMainFrame::eventFilter(QObject* watched, QEvent* e) {
   const QString text = key->text();
   if (text.size() != 1 || text[0] < 'a' || text[0] > 'z') return false;
   if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
-  if (QApplication::activeWindow() != this || IsTextField(QApplication::focusWidget())) return false;
+  if (QApplication::activeWindow() != this || IsTextField(QApplication::focusWidget()) ||
+      IsTextField(qobject_cast<QWidget*>(watched)))
+    return false;
   const int command = AcceleratorCommand(text[0].toLatin1());
   if (!command) return false;
   Execute(command);

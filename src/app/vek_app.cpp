@@ -7,8 +7,11 @@
 #include "app/about_dialog.h"
 #include "app/commands.h"
 #include "app/connection_commands.h"
+#include "app/instrument_commands.h"
+#include "app/polling_commands.h"
+#include "app/transfer_commands.h"
 #include "base/console_store.h"
-#include "app/fonts.h"
+#include "ui/fonts.h"
 #include "app/help.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
@@ -78,6 +81,9 @@ void vekApp::ConnectCommands() {
   f->SetHandler(CM_PREFERENCES, [f] { preferences_runner(f); });
   f->SetHandler(CM_HELP, [] { OpenHelp(); });
   ConnectCommCommands(f);
+  ConnectPollingCommands(f);
+  ConnectInstrumentCommands(f);
+  ConnectTransferCommands(f);
   f->SetHandler(CM_ABOUT, [f] {
     vekAboutDlg about(f);
     about.Execute();
@@ -112,6 +118,9 @@ void vekApp::StartAutomaticFeatures() {
   } else if (prefs.autoinit_port) {
     ConnectLocation(frame_.get());
   }
+  // The simulator's start script connects the TCP/IP address list as well, so a newcomer sees
+  // instruments on both kinds of link at once.
+  if (QCoreApplication::arguments().contains("--tcp-connect")) CmTcpConnect(frame_.get());
 }
 
 void vekApp::TermInstance() {
