@@ -127,6 +127,7 @@ TEST_F(RecParseTest, BinaryFormatsGiveColumnTypes) {
       {"t D f N c", 2, "fN", 0, 2},  // letters left over
       {"t D x n", 2, "nn", 1, 0},    // unknown letter: a column of type n
       {"t D f3 l", 2, "fl", 0, 0},
+      {"t D f m2ii i", 2, "ff", 0, 0},  // ignored bytes close the record
   };
   for (const Case& c : cases) {
     RecordSet r("LRec", 1);
