@@ -88,11 +88,12 @@ void ConsoleStore::WriteColoured(TColor colour, const std::string& s) {
   current_colour = kept;
 }
 
-void ConsoleStore::PutChar(unsigned char c) {
+void ConsoleStore::WriteChar(char ch, bool repaint) {
+  unsigned char c = static_cast<unsigned char>(ch);
   if (!Printable(c)) {
     char esc[4];
     Escape(c, esc);
-    for (char e : esc) PutChar(static_cast<unsigned char>(e));
+    for (char e : esc) WriteChar(e, repaint);
     if (c == '\n' || c == '\r') WriteLine("");
     return;
   }
@@ -105,18 +106,14 @@ void ConsoleStore::PutChar(unsigned char c) {
   line[column++] = static_cast<char>(c);
   line[column] = 0;
   line_colours[line_count] = current_colour;
-  if (log_open) fputc(c, log_file);
+  if (log_open) {
+    fputc(c, log_file);
+    fflush(log_file);
+  }
   if (view_ && view_->IsMinimised() && !attention_icon) {
     view_->SetFrameIcon(IconFor(attention_colour, false));
     attention_icon = true;
   }
-}
-
-void ConsoleStore::WriteChar(char c, bool repaint) { WriteChars(std::string_view(&c, 1), repaint); }
-
-void ConsoleStore::WriteChars(std::string_view chars, bool repaint) {
-  for (char c : chars) PutChar(static_cast<unsigned char>(c));
-  if (log_open) fflush(log_file);
   if (repaint && view_) view_->ShowNewest();
 }
 

@@ -82,12 +82,14 @@ constexpr CodeText kBits[] = {
     {LINE_PARITY, "parity error"},
     {LINE_RX_OVERFLOW, "receive buffer overflow"},
 };
+
+std::string bits_text;
 }  // namespace
 
-std::string LinkErrorText(int code) {
+const char* LinkErrorText(int code) {
   for (const auto& t : kTexts)
     if (t.code == code) return t.text;
-  std::string bits_text;
+  bits_text.clear();
   for (const auto& b : kBits) {
     if (!(static_cast<unsigned>(code) & static_cast<unsigned>(b.code))) continue;
     if (bits_text.empty()) {
@@ -98,5 +100,5 @@ std::string LinkErrorText(int code) {
       bits_text += b.text;
     }
   }
-  return bits_text;
+  return bits_text.c_str();
 }

@@ -53,7 +53,6 @@ enum : unsigned {
   LINE_BREAK = 0x10,
 };
 
-#include <string>
-
 // Words for a result code, or for a set of line-error bits when the value is no known code.
-std::string LinkErrorText(int code);
+// The text lives in a buffer that the next call overwrites.
+const char* LinkErrorText(int code);
