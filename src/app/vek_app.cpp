@@ -21,7 +21,8 @@
 #include "base/window_thread.h"
 #include "session/exchange_queue.h"
 #include "base/work_dir.h"
-#include "instrument/dde_server.h"
+#include "dataservice/bus/bus_service.h"
+#include "dataservice/dde_server.h"
 #include "links/modem.h"
 #include "links/port.h"
 #include "links/sock_manager.h"
@@ -94,6 +95,7 @@ void vekApp::ConnectCommands() {
 
 void vekApp::InitInstance() {
   DebugMsg("vekApp::InitInstance");
+  SetDDEMLFactory(SessionBusDDEML());
   TDDEServer::Start();
   BuildMainWindow();
   frame_->showMaximized();

@@ -1,11 +1,15 @@
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "dataservice/topic_handler.h"
 #include "instrument/rec_parse.h"
 #include "instrument/record_set.h"
 #include "links/reply_checks.h"
@@ -13,11 +17,16 @@
 class esc8832;
 class tcpip;
 class vekInstDialog;
+class vekItemTexts;
 
 // One instrument: its address, identity, link, reply buffers, traffic log and record stores.
 // Every command reaches the instrument through SendCommandAndRead or SendCommand plus
 // ReadResponse; each exchange is one command and one checked reply.
-class vekInst {
+//
+// It is also a topic of the data service, under inst_name once its window registers it. The
+// instrument is used on its link's thread; the service answers on the window thread, reading
+// the stores under StoreLock.
+class vekInst : public TDDETopicHandler {
  public:
   static constexpr size_t kCommandSize = 256;
   static constexpr size_t kIdentitySize = 16;
@@ -43,7 +52,7 @@ class vekInst {
 
   explicit vekInst(vekInstDialog* owner = nullptr);
   explicit vekInst(const Setup& setup, vekInstDialog* owner = nullptr);
-  ~vekInst();
+  ~vekInst() override;
   vekInst(const vekInst&) = delete;
   vekInst& operator=(const vekInst&) = delete;
 
@@ -74,7 +83,11 @@ class vekInst {
   int Init();
   // A record reply into `recs` → records added, 0 or -1. A reply that lies in one of the reply
   // buffers is read no further than that buffer's end; any other text ends at its zero byte.
-  int ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap);
+  // With `replace` the reply's records take the place of the store's rows in one step, so the
+  // data service never sees the store empty between them (the values command's parse).
+  int ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap, bool replace = false);
+  // A reply kept elsewhere (a copy of a binary block holds zero bytes): read to its size.
+  int ParseRecResponse(RecordSet& recs, std::string_view reply, unsigned n_recs, bool wrap);
   int ParseOldRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap);
   int doParseRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap);
   int ParseBinRecResponse(RecordSet& recs, const char* block, unsigned n_recs);
@@ -82,8 +95,27 @@ class vekInst {
   // layout_capable.
   std::string FormatRec(const RecordSet& recs, unsigned first, unsigned n, bool titles,
                         std::string_view separator, std::string_view line_end) const;
-  // Rows were added to erec: tells the data-service clients that follow it.
+
+  // --- The stores' lock. The parsers above hold it while they change a store (and let go of
+  // it during the "Date" exchange, when no row in use is changing). Any other change to srec,
+  // lrec, erec or layout_capable on the link's thread holds it too; it is never held across an
+  // exchange, and not while calling the parsers above.
+  std::unique_lock<std::mutex> StoreLock() const { return std::unique_lock<std::mutex>(store_mutex_); }
+
+  // --- The instrument's topic of the data service.
+  std::optional<std::string> Request(unsigned format, HCONV conv, HSZ item) override;
+  std::optional<std::string> Advreq(unsigned format, HCONV conv, HSZ item, unsigned pending) override;
+  bool AdvStart(unsigned format, HCONV conv, HSZ item) override;
+  int AdvStop(unsigned format, HCONV conv, HSZ item) override;
+  int Poke(unsigned format, HCONV conv, HSZ item, const std::string& data) override;
+  int XactComplete(unsigned format, HCONV conv, HSZ item, const std::optional<std::string>& data,
+                   uint32_t transaction, uint32_t status) override;
+  // Rows were added to erec: an advise for the clients that follow "ERec". The parsers call it
+  // once they have let go of the stores' lock; the advise goes out on the service's thread.
   void ERecAdvise();
+  // The source of "ERecFields" and "ERec": the window showing the values; nullptr for none
+  // (those items then have no data). Set and cleared on the window thread.
+  void SetItemTexts(vekItemTexts* texts);
 
   // Which link carries this instrument's commands.
   bool OnTcpip() const { return tcp != nullptr; }
@@ -118,7 +150,8 @@ class vekInst {
   unsigned base_year = 0;
   bool stale_layout = false;
   bool layout_capable = false;
-  bool erec_advise = false;
+  // Advise loops on "ERec" started and not stopped.
+  std::atomic<int> erec_advise{0};
   vekInstDialog* owner;
 
   // Quiet time the instruments need around an exchange, in milliseconds.
@@ -142,6 +175,15 @@ class vekInst {
   };
   RecHost rec_host{*this};
   RecParseEnv RecEnv() { return RecParseEnv{rec_host, base_year, separator}; }
+
+  // Holds the stores' lock for one parse and sends the advise after it.
+  class ParseScope;
+  mutable std::mutex store_mutex_;
+  std::unique_lock<std::mutex>* parse_lock_ = nullptr;  // the lock a running parse holds
+  bool erec_rows_added_ = false;
+  vekItemTexts* item_texts_ = nullptr;
+  // The answer to an item of this topic, under the stores' lock.
+  std::optional<std::string> ItemAnswer(unsigned format, HSZ item);
   // The reply from `reply` to the end of the buffer it lies in (or to its zero byte).
   std::string_view ReplyView(const char* reply) const;
 

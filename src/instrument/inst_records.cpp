@@ -6,24 +6,50 @@
 #include "instrument/inst.h"
 #include "instrument/rec_format.h"
 
-int vekInst::RecHost::Init() { return inst_.Init(); }
+// Asked inside a parse, which already holds the stores' lock.
+int vekInst::RecHost::Init() { return InitRecordSets(inst_.srec, inst_.lrec, inst_.erec); }
 
 int vekInst::RecHost::QueryDate(std::string& value) {
+  // No lock over an exchange: the rows in use stand still meanwhile, the new ones are not
+  // counted yet.
+  std::unique_lock<std::mutex>* lock = inst_.parse_lock_;
+  if (lock) lock->unlock();
   int result = inst_.SendCommand("Date");
-  if (result < 0) return result;
-  result = inst_.ReadResponse(false, false, false);
-  value = inst_.ResponseValue(false);
+  if (result >= 0) {
+    result = inst_.ReadResponse(false, false, false);
+    value = inst_.ResponseValue(false);
+  }
+  if (lock) lock->lock();
   return result;
 }
 
 void vekInst::RecHost::RowsAdded(RecordSet& recs) {
-  if (&recs == &inst_.erec) inst_.ERecAdvise();
+  if (&recs == &inst_.erec) inst_.erec_rows_added_ = true;
 }
 
-// The data-service topic of the instrument hooks in here once it exists.
-void vekInst::ERecAdvise() {}
+class vekInst::ParseScope {
+ public:
+  explicit ParseScope(vekInst& inst) : inst_(inst), lock_(inst.store_mutex_) { inst_.parse_lock_ = &lock_; }
+  ~ParseScope() {
+    inst_.parse_lock_ = nullptr;
+    lock_.unlock();
+    if (inst_.erec_rows_added_) {
+      inst_.erec_rows_added_ = false;
+      inst_.ERecAdvise();
+    }
+  }
+  ParseScope(const ParseScope&) = delete;
+  ParseScope& operator=(const ParseScope&) = delete;
 
-int vekInst::Init() { return InitRecordSets(srec, lrec, erec); }
+ private:
+  vekInst& inst_;
+  std::unique_lock<std::mutex> lock_;
+};
+
+int vekInst::Init() {
+  auto lock = StoreLock();
+  return InitRecordSets(srec, lrec, erec);
+}
 
 std::string_view vekInst::ReplyView(const char* reply) const {
   if (!reply) return {};
@@ -38,22 +64,32 @@ std::string_view vekInst::ReplyView(const char* reply) const {
   return std::string_view(reply, strlen(reply));
 }
 
-int vekInst::ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap) {
+int vekInst::ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap, bool replace) {
+  ParseScope scope(*this);
+  if (replace) recs.count = 0;
   RecParseEnv env = RecEnv();
   return ::ParseRecResponse(recs, ReplyView(reply), n_recs, wrap, env);
 }
 
+int vekInst::ParseRecResponse(RecordSet& recs, std::string_view reply, unsigned n_recs, bool wrap) {
+  RecParseEnv env = RecEnv();
+  return ::ParseRecResponse(recs, reply, n_recs, wrap, env);
+}
+
 int vekInst::ParseOldRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap) {
+  ParseScope scope(*this);
   RecParseEnv env = RecEnv();
   return ::ParseOldRecResponse(recs, ReplyView(text), n_recs, wrap, env);
 }
 
 int vekInst::doParseRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap) {
+  ParseScope scope(*this);
   RecParseEnv env = RecEnv();
   return ::doParseRecResponse(recs, ReplyView(text), n_recs, wrap, env);
 }
 
 int vekInst::ParseBinRecResponse(RecordSet& recs, const char* block, unsigned n_recs) {
+  ParseScope scope(*this);
   RecParseEnv env = RecEnv();
   return ::ParseBinRecResponse(recs, ReplyView(block), n_recs, env);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <strings.h>
 #include <vector>
@@ -18,6 +19,57 @@ void AppendPadded(std::string& out, std::string_view text, size_t width) {
   out.append(text);
 }
 
+}  // namespace
+
+char* FloatG(char* buf, float v) {
+  // When the shortest digits that give the float back are six or fewer, they are what
+  // rounding to six digits gives as well (floats lie far closer together than six-digit
+  // decimals; not so for the subnormal ones), and they are found many times faster.
+  if (std::isnormal(v)) {
+    char sci[32];
+    const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+    const char* p = sci;
+    const bool negative = *p == '-';
+    if (negative) p++;
+    char digits[16];
+    int n = 0;
+    for (; p < r.ptr && *p != 'e'; ++p)
+      if (*p != '.' && n < 16) digits[n++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+    if (n <= 6) {
+      char* out = buf;
+      if (negative) *out++ = '-';
+      if (exponent < -4 || exponent >= 6) {
+        *out++ = digits[0];
+        if (n > 1) {
+          *out++ = '.';
+          for (int i = 1; i < n; ++i) *out++ = digits[i];
+        }
+        *out++ = 'e';
+        *out++ = exponent < 0 ? '-' : '+';
+        const int e = std::abs(exponent);
+        if (e < 10) *out++ = '0';
+        out = std::to_chars(out, out + 4, e).ptr;
+      } else if (exponent >= 0) {
+        for (int i = 0; i <= exponent; ++i) *out++ = i < n ? digits[i] : '0';
+        if (n > exponent + 1) {
+          *out++ = '.';
+          for (int i = exponent + 1; i < n; ++i) *out++ = digits[i];
+        }
+      } else {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = 0; i < -exponent - 1; ++i) *out++ = '0';
+        for (int i = 0; i < n; ++i) *out++ = digits[i];
+      }
+      return out;
+    }
+  }
+  return std::to_chars(buf, buf + 48, static_cast<double>(v), std::chars_format::general, 6).ptr;
+}
+
+namespace {
 // One value in its column, as printf's "%*lx", "%*lu", "%*ld" or "%*g" writes it.
 void AppendValue(std::string& out, char type, uint32_t v, size_t width) {
   char buf[64];
@@ -30,10 +82,7 @@ void AppendValue(std::string& out, char type, uint32_t v, size_t width) {
     case 'N': r = std::to_chars(buf, buf + sizeof buf, v); break;
     case 'E':
     case 'e':
-    case 'f':
-      r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(std::bit_cast<float>(v)),
-                        std::chars_format::general, 6);
-      break;
+    case 'f': r.ptr = FloatG(buf, std::bit_cast<float>(v)); break;
     default: r = std::to_chars(buf, buf + sizeof buf, static_cast<int32_t>(v)); break;
   }
   AppendPadded(out, std::string_view(buf, static_cast<size_t>(r.ptr - buf)), width);
@@ -42,6 +91,7 @@ void AppendValue(std::string& out, char type, uint32_t v, size_t width) {
 struct Column {
   unsigned index;
   size_t width;
+  bool known_type;  // a type letter the formatter knows
 };
 }  // namespace
 
@@ -65,15 +115,19 @@ std::string FormatRec(const RecordSet& recs, unsigned first, unsigned n, bool ti
       if (flag_column < 0) flag_column = static_cast<int>(c);
       continue;
     }
-    shown.push_back({c, std::max<size_t>(title.size(), 8)});
+    const char type = recs.types[c];
+    const bool known = type != 0 && std::string_view("ACLMNEefclmn").find(type) != std::string_view::npos;
+    shown.push_back({c, std::max<size_t>(title.size(), 8), known});
   }
 
   std::string out;
   unsigned rows = 0;
   if (titles) {
     rows = 1;
-  } else if (first < recs.count) {
-    rows = static_cast<unsigned>(std::min<uint64_t>(n, recs.count - first));
+  } else {
+    // Only rows the store holds, whatever its count says.
+    const size_t held = std::min({size_t{recs.count}, recs.times.size(), recs.dates.size()});
+    if (first < held) rows = static_cast<unsigned>(std::min<uint64_t>(n, held - first));
   }
   size_t line_size = 32 + 2 * separator.size() + line_end.size();
   for (const Column& col : shown) line_size += col.width + separator.size() + 4;
@@ -102,12 +156,11 @@ std::string FormatRec(const RecordSet& recs, unsigned first, unsigned n, bool ti
       if (titles) {
         AppendPadded(out, recs.titles[col.index], col.width);
       } else {
-        const char type = recs.types[col.index];
-        if (std::string_view("ACLMNEefclmn").find(type) == std::string_view::npos || type == 0) {
+        if (!col.known_type) {
           out.append("????");
         } else {
           const auto& data = recs.data[col.index];
-          AppendValue(out, type, row < data.size() ? data[row] : 0, col.width);
+          AppendValue(out, recs.types[col.index], row < data.size() ? data[row] : 0, col.width);
         }
       }
       out.append(separator);

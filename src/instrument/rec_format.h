@@ -13,5 +13,8 @@
 std::string FormatRec(const RecordSet& recs, unsigned first, unsigned n, bool titles, std::string_view separator,
                       std::string_view line_end, bool layout_capable);
 
+// A float as printf's "%g" writes it, into `buf` (48 bytes at least) → the end of the text.
+char* FloatG(char* buf, float v);
+
 // The eight flag symbols of the low 16 bits of a flag value, lowest bits first: "-", "L", "H", "?".
 std::string FlagSymbols(uint32_t flags);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/single_instance.h"
+#include "private_bus.h"
 #include "test_support.h"
 
 namespace {
@@ -20,6 +21,8 @@ TEST(SingleInstance, SecondStartSaysItAndEndsWithSuccess) {
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("TAVOX", QString::fromStdString(dir.path()));
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.path()));
+  // Its data service has a bus of its own: no other test holds the name there.
+  env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(PrivateSessionBus()));
 
   QProcess first;
   first.setProcessEnvironment(env);

@@ -18,10 +18,12 @@
 #include "base/product.h"
 #include "base/work_dir.h"
 #include "app/vek_app.h"
+#include "dataservice/dde_server.h"
 #include "links/port.h"
 #include "links/sock_manager.h"
 #include "settings/preferences.h"
 #include "ui/preferences_dialog.h"
+#include "private_bus.h"
 #include "test_support.h"
 
 namespace {
@@ -32,6 +34,8 @@ class Startup : public testing::Test {
  protected:
   void SetUp() override {
     ResetGlobals();
+    // The program's data service takes its bus name on a bus of this test alone.
+    ASSERT_FALSE(PrivateSessionBus().empty());
     setenv("TAVOX", dir.path().c_str(), 1);
     dialog_defaults_seen = false;
     // The first-run dialog is closed with Cancel: nothing it shows reaches the settings.
@@ -68,7 +72,11 @@ TEST_F(Startup, FirstRunAsksForPreferencesAndWritesTheFile) {
   EXPECT_NE(std::string::npos, ini.find("[Directory]\nlocation=Quillon\n"));
   EXPECT_EQ("Quillon", prefs.directory_entry);
   EXPECT_TRUE(ask.boxes.empty());  // everything went to the console
+  // The data service runs with its "System" topic until termination.
+  EXPECT_TRUE(TDDEServer::Running());
+  EXPECT_EQ(TDDEServer::Existing()->TopicNames(), std::vector<std::string>{"System"});
   app.TermInstance();
+  EXPECT_EQ(TDDEServer::Existing(), nullptr);
 }
 
 TEST_F(Startup, LoadsSettingsAndStartsTcpIpInsteadOfThePort) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdio>
 
 #include "settings/preferences.h"
@@ -113,4 +115,25 @@ TEST_F(RecFormatTest, FloatsReadAsPrintfWritesThem) {
     std::snprintf(want, sizeof want, "00:00  01-01-20 -------- %*g\n", 8, static_cast<double>(v));
     EXPECT_EQ(FormatRec(recs, 0, 1, false, " ", "\n", false), want) << v;
   }
+}
+
+// Every kind of float, from the smallest to the largest, as printf's "%g" writes it.
+TEST(FloatG, AsPrintfWritesIt) {
+  char got[64], want[64];
+  auto check = [&](float v) {
+    *FloatG(got, v) = '\0';
+    std::snprintf(want, sizeof want, "%g", static_cast<double>(v));
+    return std::string(got) == want;
+  };
+  int wrong = 0;
+  for (uint64_t bits = 0; bits <= 0xFFFFFFFFu && wrong < 10; bits += 65521) {
+    const float v = std::bit_cast<float>(static_cast<uint32_t>(bits));
+    if (!check(v)) {
+      ++wrong;
+      ADD_FAILURE() << "bits " << std::hex << bits << ": " << got << " instead of " << want;
+    }
+  }
+  for (float v : {1e-5f, 9.99999e-5f, 1e-4f, 999999.0f, 1e6f, 999999.5f, 100000.0f, 0.1f, 1e38f, 1e-45f,
+                  -1.5f, 123.456f, 1.0f / 3.0f, 16777216.0f, -0.0f, 0.0f, INFINITY, -INFINITY, NAN})
+    EXPECT_TRUE(check(v)) << got << " instead of " << want;
 }

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+#include "instrument/record_set.h"
+
+// What an instrument's window shows of the current values, for the data service's items
+// "ERecFields" (the names) and "ERec" (the values): tab-separated, in the same order, with the
+// font bytes 2, 3, 4 and 5 as "2", "3", "x" and "t". The window implements it.
+//
+// Called on the service's thread (the window thread) with the instrument's stores locked;
+// `erec` is the extended-record store as it stands, so an advise can carry the row that caused
+// it. An implementation must not take vekInst::StoreLock itself.
+class vekItemTexts {
+ public:
+  virtual ~vekItemTexts() = default;
+  virtual std::string ItemNamesText(const RecordSet& erec) = 0;
+  virtual std::string ItemValuesText(const RecordSet& erec) = 0;
+};
