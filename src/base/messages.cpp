@@ -48,7 +48,7 @@ void Deliver(const Pending& p) {
       status_time = GetTickCount();
       return;
     case Pending::kChar:
-      if (console_store) console_store->WriteChar(p.text[0], p.repaint);
+      if (console_store) console_store->WriteChars(p.text, p.repaint);
       return;
     case Pending::kLine:
     case Pending::kColoured:
@@ -94,15 +94,27 @@ void Drain() {
 }
 
 void Submit(Pending p) {
-  const bool here = OnWindowThread();
+  // Echoed characters wait for the window thread's next turn even when raised there, so that a
+  // run of them is written (and the log flushed) once; everything else goes out at once there.
+  const bool later = p.kind == Pending::kChar;
+  const bool here = OnWindowThread() && !later;
   bool post = false;
   {
     std::lock_guard lock(queue_mutex);
-    queue.push_back(std::move(p));
+    // Echoed characters that follow each other travel together: one write and one log flush
+    // for a run of them instead of one each.
+    if (p.kind == Pending::kChar && !queue.empty() && queue.back().kind == Pending::kChar) {
+      queue.back().text += p.text;
+      queue.back().repaint = queue.back().repaint || p.repaint;
+    } else {
+      queue.push_back(std::move(p));
+    }
     if (!here && !drain_posted) post = drain_posted = true;
   }
   if (here)
     Drain();
+  else if (post && OnWindowThread())
+    PostToWindowThread(Drain);
   else if (post)
     RunOnWindowThread(Drain);
 }
@@ -182,8 +194,11 @@ void ConsoleWriteLine(const std::string& text) { Submit({Pending::kLine, text});
 
 void ConsoleWriteColoured(TColor colour, const std::string& text) { Submit({Pending::kColoured, text, colour}); }
 
-void ConsoleWriteChar(char c, bool repaint) {
-  Pending p{Pending::kChar, std::string(1, c)};
+void ConsoleWriteChar(char c, bool repaint) { ConsoleWriteChars(std::string_view(&c, 1), repaint); }
+
+void ConsoleWriteChars(std::string_view text, bool repaint) {
+  if (text.empty()) return;
+  Pending p{Pending::kChar, std::string(text)};
   p.repaint = repaint;
   Submit(std::move(p));
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/colours.h"
 
@@ -19,6 +20,8 @@ int ErrorMsg(const char* fmt, ...) VEK_PRINTF(1, 2);  // always -1
 void ConsoleWriteLine(const std::string& text);
 void ConsoleWriteColoured(TColor colour, const std::string& text);
 void ConsoleWriteChar(char c, bool repaint);
+// Several characters as ConsoleWriteChar writes each, in one go.
+void ConsoleWriteChars(std::string_view text, bool repaint);
 
 // Gates that are not preferences (nothing changes them).
 extern uint8_t info_flag;

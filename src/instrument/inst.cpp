@@ -4,6 +4,7 @@
 
 #include "base/messages.h"
 #include "links/esc8832.h"
+#include "links/reply_framing.h"
 #include "links/tcpip.h"
 #include "settings/preferences.h"
 
@@ -57,8 +58,9 @@ bool vekInst::IsAsciiResponse(bool use_main) {
 int vekInst::ResponseLength(bool use_main) {
   const char* buffer = ResponseBuffer(use_main);
   if (IsAsciiResponse(use_main)) return static_cast<int>(strnlen(buffer, kReplySize));
-  // Never more than the buffer holds, whatever the length field says.
-  unsigned length = BinaryLengthField(buffer);
+  // The block without the link's checksum, as on every link; never more than the buffer holds,
+  // whatever the length field says.
+  const size_t length = BinaryBlockSize(esc ? ReplyLink::kEsc8832 : ReplyLink::kSerial, BinaryLengthField(buffer));
   return static_cast<int>(length < kReplySize ? length : kReplySize - 1);
 }
 

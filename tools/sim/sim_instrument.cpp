@@ -907,7 +907,17 @@ Reply Instrument::Records(const std::string& echo, bool long_recs, const std::ve
     if (!args.empty() && !ParseInt(args[0], &first)) return Bad(echo);
     if (args.size() == 2 && !ParseInt(args[1], &n)) return Bad(echo);
     if (first < 0) return Text(echo, "too low");
-    if (first >= static_cast<long>(held)) first = -1;
+    // A range that reaches past the oldest record brings the records there are, as the
+    // instruments do; one wholly past it brings none.
+    if (first >= static_cast<long>(held) && n >= 1 && n <= 100) {
+      const long beyond = first - (static_cast<long>(held) - 1);
+      if (beyond < n) {
+        first = static_cast<long>(held) - 1;
+        n -= beyond;
+      } else {
+        first = -1;
+      }
+    }
   } else {
     return Bad(echo);
   }
