@@ -8,6 +8,7 @@
 
 #include "app/icons.h"
 #include "app/mdi.h"
+#include "base/display_text.h"
 #include "base/messages.h"
 #include "base/run_state.h"
 #include "base/user_questions.h"
@@ -77,7 +78,7 @@ void vekConsole::paintEvent(QPaintEvent* e) {
   int i = first;
   for (; i < shown && y < e->rect().bottom() + line_height_; ++i, y += line_height_) {
     g.setPen(Q(store_.LineColour(i)));
-    g.drawText(x, y + fm.ascent(), QString::fromLatin1(store_.Line(i)));
+    g.drawText(x, y + fm.ascent(), DisplayText(store_.Line(i)));
   }
   if (i >= shown) {
     g.setPen(Q(Black));

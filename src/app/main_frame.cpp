@@ -16,9 +16,11 @@
 #include <QToolButton>
 
 #include "app/commands.h"
+#include "base/display_text.h"
 #include "app/console_window.h"
 #include "app/icons.h"
 #include "app/mdi.h"
+#include "base/messages.h"
 #include "instwindow/inst_dialog.h"
 #include "settings/preferences.h"
 
@@ -36,6 +38,7 @@ vekMainFrame::vekMainFrame(bool large_screen) : large_screen_(large_screen) {
   setObjectName("VEK");
   setWindowTitle("Quillon");
   setWindowIcon(ResourceIcon(800));
+  SetMainWindowGone(false);
   client_ = new vekMDIClient(this);
   setCentralWidget(client_);
   BuildMenus();
@@ -176,7 +179,7 @@ bool vekMainFrame::Execute(int command) {
 }
 
 void vekMainFrame::ShowStatus(const std::string& text) {
-  statusBar()->showMessage(QString::fromLocal8Bit(text.c_str()));
+  statusBar()->showMessage(DisplayText(text));
   statusBar()->repaint();
   // The text goes 10 seconds after it came, as soon as the program is idle.
   if (!text.empty()) status_clear_->start(10000);
@@ -193,6 +196,7 @@ void vekMainFrame::closeEvent(QCloseEvent* e) {
     return;
   }
   QMainWindow::closeEvent(e);
+  SetMainWindowGone(true);
 }
 
 bool vekMainFrame::eventFilter(QObject* watched, QEvent* e) {
@@ -202,7 +206,9 @@ bool vekMainFrame::eventFilter(QObject* watched, QEvent* e) {
   const QString text = key->text();
   if (text.size() != 1 || text[0] < 'a' || text[0] > 'z') return false;
   if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
-  if (QApplication::activeWindow() != this || IsTextField(QApplication::focusWidget())) return false;
+  if (QApplication::activeWindow() != this || IsTextField(QApplication::focusWidget()) ||
+      IsTextField(qobject_cast<QWidget*>(watched)))
+    return false;
   const int command = AcceleratorCommand(text[0].toLatin1());
   if (!command) return false;
   Execute(command);

@@ -9,7 +9,8 @@
 
 int QtUserQuestions::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                                 MsgIcon icon) {
-  QMessageBox box;
+  // Above a modal dialog when one is up, so that it shows where the user is looking.
+  QMessageBox box(QApplication::activeModalWidget());
   box.setWindowTitle(DisplayText(caption));
   box.setText(DisplayText(text));
   switch (icon) {
@@ -38,8 +39,8 @@ int QtUserQuestions::MessageBox(const std::string& text, const std::string& capt
 bool QtUserQuestions::InputLine(const std::string& caption, const std::string& prompt, std::string& value) {
   bool ok = false;
   QString answer = QInputDialog::getText(QApplication::activeWindow(), DisplayText(caption), DisplayText(prompt),
-                                         QLineEdit::Normal, QString::fromLocal8Bit(value.c_str()), &ok);
-  if (ok) value = answer.toLocal8Bit().toStdString();
+                                         QLineEdit::Normal, DisplayText(value), &ok);
+  if (ok) value = BytesFromDisplay(answer);
   return ok;
 }
 

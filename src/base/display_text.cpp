@@ -26,3 +26,27 @@ QString DisplayText(const std::string& bytes) {
   }
   return out;
 }
+
+std::string BytesFromDisplay(const QString& text) {
+  std::string out;
+  out.reserve(static_cast<size_t>(text.size()));
+  for (QChar ch : text) {
+    const char16_t u = ch.unicode();
+    char byte = '?';
+    switch (u) {
+      case 0x2082: byte = 2; break;
+      case 0x2083: byte = 3; break;
+      case 0x2093: byte = 4; break;
+      case 0x209C: byte = 5; break;
+      default:
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+          byte = static_cast<char>(u);
+        } else {
+          for (int i = 0; i < 32; i++)
+            if (kCp1252High[i] == u && u != 0xFFFD) byte = static_cast<char>(0x80 + i);
+        }
+    }
+    out += byte;
+  }
+  return out;
+}

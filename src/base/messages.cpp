@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <atomic>
 #include <mutex>
 
 #include "base/clock.h"
 #include "base/console_store.h"
+#include "base/hooks.h"
 #include "base/user_questions.h"
 #include "base/window_thread.h"
 #include "settings/preferences.h"
@@ -35,6 +37,7 @@ struct Pending {
 std::mutex queue_mutex;
 std::deque<Pending> queue;
 bool drain_posted = false;
+std::atomic<bool> main_window_gone{false};
 
 bool ToConsole() { return console_store != nullptr && prefs.force_window_output == 0; }
 
@@ -51,6 +54,9 @@ void Deliver(const Pending& p) {
     case Pending::kColoured:
       if (!p.caption[0]) {  // console output of the traffic echo: only while a console is open
         if (!console_store) return;
+      } else if (main_window_gone) {
+        fprintf(stderr, "%s\n", p.text.c_str());
+        if (!console_store) return;
       } else if (!ToConsole()) {
         Ask().MessageBox(p.text, p.caption, MB_OK, p.icon);
         return;
@@ -59,6 +65,10 @@ void Deliver(const Pending& p) {
         console_store->WriteColoured(p.colour, p.text);
       else
         console_store->WriteLine(p.text);
+      // The console is behind a modal dialog: a warning or an error must show where the user looks.
+      if (p.caption[0] && !main_window_gone && (p.icon == MB_ICONERROR || p.icon == MB_ICONWARNING) &&
+          ModalDialogUp())
+        Ask().MessageBox(p.text, p.caption, MB_OK, p.icon);
       return;
   }
 }
@@ -176,6 +186,7 @@ int StatusMsg(const char* fmt, ...) {
 }
 
 void SetStatusSink(StatusSink* sink) { status_sink = sink; }
+void SetMainWindowGone(bool gone) { main_window_gone = gone; }
 bool HasStatusBar() { return status_sink != nullptr; }
 void SetFatalExit(FatalExit exit_fn) { fatal_exit = exit_fn ? exit_fn : ExitNow; }
 

@@ -43,6 +43,10 @@ bool HasStatusBar();
 using FatalExit = void (*)(int code);
 void SetFatalExit(FatalExit exit_fn);
 
+// Once the main window has gone, a message box would stand alone after the program seemed to
+// have ended: messages then go to stderr (and to a console and its log, should one be open).
+void SetMainWindowGone(bool gone);
+
 // Messages raised on other threads wait in order for the window thread; this delivers them now
 // (tests, and shutdown before the console goes).
 void DeliverPendingMessages();

@@ -9,6 +9,7 @@
 #include "settings/preferences.h"
 
 int vekInst::live_count = 0;
+int vekInst::default_pause_ms = 150;
 
 vekInst::Setup vekInst::SetupFromPreferences() {
   Setup setup;
@@ -20,13 +21,18 @@ vekInst::Setup vekInst::SetupFromPreferences() {
                : prefs.esc8832_enable ? Setup::Link::kEsc8832
                                       : Setup::Link::kSerial;
   setup.logger = prefs.esc8832_ip_addr;
+  setup.pause_ms = default_pause_ms;
   return setup;
 }
 
 vekInst::vekInst(vekInstDialog* owner_window) : vekInst(SetupFromPreferences(), owner_window) {}
 
 vekInst::vekInst(const Setup& setup, vekInstDialog* owner_window)
-    : separator(setup.separator), terminator(setup.terminator), timeout(setup.timeout), owner(owner_window) {
+    : separator(setup.separator),
+      terminator(setup.terminator),
+      timeout(setup.timeout),
+      owner(owner_window),
+      pause_ms(setup.pause_ms) {
   if (setup.log) LogFile(nullptr);
   live_count++;
   if (setup.link == Setup::Link::kTcpip) {

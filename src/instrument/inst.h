@@ -33,10 +33,13 @@ class vekInst {
     char terminator = '\r';
     unsigned timeout = 2000;
     bool log = false;
+    int pause_ms = 150;  // quiet time around an exchange
     Link link = Link::kSerial;
     std::string logger;  // the ESC 8832 logger's address
   };
   static Setup SetupFromPreferences();
+  // The quiet time the program's instruments get (tests and the simulator's users shorten it).
+  static int default_pause_ms;
 
   explicit vekInst(vekInstDialog* owner = nullptr);
   explicit vekInst(const Setup& setup, vekInstDialog* owner = nullptr);
