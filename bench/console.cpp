@@ -12,7 +12,17 @@
 #include "base/work_dir.h"
 
 namespace {
+// The window thread's application, made on first use and kept to the end.
+void NeedApplication() {
+  static int argc = 1;
+  static char name[] = "bench_console";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+}
+
 void BM_ConsoleWriteLineOpen(benchmark::State& state) {
+  NeedApplication();
   vekMDIClient client;
   client.resize(1000, 700);
   client.show();
@@ -53,6 +63,7 @@ const char kTraffic[] = "lr12 5 10\n12:13 03-15-26 0 1.25 17\r\n";
 // The traffic echo of a link as the serial reader, FlushRx and the modem give it: a character at
 // a time, from the link's own thread, to the console and its log on the window thread.
 void BM_TrafficEchoFromALinkThread(benchmark::State& state) {
+  NeedApplication();
   EchoConsole console;
   for (auto _ : state) {
     std::thread link([] {
@@ -68,6 +79,7 @@ BENCHMARK(BM_TrafficEchoFromALinkThread)->Unit(benchmark::kMillisecond);
 
 // The same characters written on the window thread itself (tools, tests).
 void BM_TrafficEchoOnTheWindowThread(benchmark::State& state) {
+  NeedApplication();
   EchoConsole console;
   for (auto _ : state) {
     for (int i = 0; i < kEchoChars; ++i) ConsoleWriteChar(kTraffic[i % (sizeof kTraffic - 1)], false);
@@ -79,10 +91,4 @@ void BM_TrafficEchoOnTheWindowThread(benchmark::State& state) {
 BENCHMARK(BM_TrafficEchoOnTheWindowThread)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -83,8 +83,9 @@ TEST_P(XmodemRxTest, ReceiverGetsTheFileUpToThePadding) {
   ASSERT_EQ(port.PortInit(), 0) << console.Text();
   Xmodem1K sender(*port.Link());
   long last_progress = 0;
+  const long file_size = static_cast<long>(size);  // a structured binding is not captured by every compiler
   sender.progress = [&](long sent, long total) {
-    EXPECT_EQ(total, static_cast<long>(size));
+    EXPECT_EQ(total, file_size);
     last_progress = sent;
     return true;
   };
