@@ -95,7 +95,9 @@ class vekInst : public TDDETopicHandler {
   // it during the "Date" exchange, when no row in use is changing). Any other change to srec,
   // lrec, erec or layout_capable on the link's thread holds it too; it is never held across an
   // exchange, and not while calling the parsers above.
-  std::unique_lock<std::mutex> StoreLock() const { return std::unique_lock<std::mutex>(store_mutex_); }
+  std::unique_lock<std::recursive_mutex> StoreLock() const {
+    return std::unique_lock<std::recursive_mutex>(store_mutex_);
+  }
 
   // --- The instrument's topic of the data service.
   std::optional<std::string> Request(unsigned format, HCONV conv, HSZ item) override;
@@ -173,8 +175,10 @@ class vekInst : public TDDETopicHandler {
 
   // Holds the stores' lock for one parse and sends the advise after it.
   class ParseScope;
-  mutable std::mutex store_mutex_;
-  std::unique_lock<std::mutex>* parse_lock_ = nullptr;  // the lock a running parse holds
+  // Recursive: a message box shown while an answer is built lets the next request in on the
+  // same thread.
+  mutable std::recursive_mutex store_mutex_;
+  std::unique_lock<std::recursive_mutex>* parse_lock_ = nullptr;  // the lock a running parse holds
   bool erec_rows_added_ = false;
   vekItemTexts* item_texts_ = nullptr;
   // The answer to an item of this topic, under the stores' lock.
