@@ -66,6 +66,19 @@ std::string AsciiText() {
   return text;
 }
 
+// The same records in no order, as a store holds them after downloads that overlap or come back
+// to earlier times: what the sort has to put right.
+std::string ShuffledAsciiText() {
+  const std::string text = AsciiText();
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end + 1 - at));
+  std::shuffle(lines.begin(), lines.end(), std::mt19937(4));
+  std::string shuffled;
+  for (const std::string& line : lines) shuffled += line;
+  return shuffled;
+}
+
 void BM_ParseAsciiStore(benchmark::State& state) {
   const std::string text = AsciiText();
   RecordSet r = MakeStore(kAsciiFormat, "");
@@ -189,9 +202,10 @@ void BM_FormatStore(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatStore)->Unit(benchmark::kMillisecond);
 
-// The whole path for a full store: parse the reply, sort, drop duplicates, format.
+// The whole path for a full store: parse the reply, sort, drop duplicates, format. The records
+// come in no order, so the sort has its full work to do.
 void BM_ParseSortFormatStore(benchmark::State& state) {
-  const std::string text = AsciiText();
+  const std::string text = ShuffledAsciiText();
   RecordSet r = MakeStore(kAsciiFormat, "");
   BenchHost host;
   for (auto _ : state) {
@@ -202,6 +216,7 @@ void BM_ParseSortFormatStore(benchmark::State& state) {
     const std::string out = FormatRec(r, 0, r.count, false, " ", "\n", false);
     benchmark::DoNotOptimize(out.data());
   }
+  if (!std::is_sorted(r.minutes.begin(), r.minutes.begin() + r.count)) state.SkipWithError("not sorted");
 }
 BENCHMARK(BM_ParseSortFormatStore)->Unit(benchmark::kMillisecond);
 }  // namespace

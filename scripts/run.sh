@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tavox and starts it in a fresh working directory under the build tree, so nothing of the
 # user's own settings is touched, with simulated instruments to talk to: three analysers on a
-# serial line (COM1, addresses 1-3) and one on TCP/IP (127.0.0.1:19880).
+# serial line (COM1, addresses 1-3) and one on TCP/IP (127.0.0.1:19880). The location polls the
+# line at start-up and the TCP/IP instrument is connected too: four windows within seconds.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/build.sh"
@@ -10,7 +11,7 @@ work="$build/run"
 mkdir -p "$work"
 
 ready="$work/sim-ready.json"
-"$build/tools/sim/tavox-sim" --serial nox:1,co:2,o3-family:3 --tcp 19880=co-family \
+"$build/tools/sim/tavox-sim" --serial nox:1,co-older:2,o3-family:3 --tcp 19880=so2-family \
   --log "$work/sim-frames.log" > "$ready" &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
@@ -45,4 +46,4 @@ fi
 
 export TAVOX="$work/"
 export TAVOX_COM1="$pty"
-"$build/src/tavox" "$@"
+"$build/src/tavox" --tcp-connect "$@"

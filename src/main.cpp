@@ -1,28 +1,32 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <exception>
 
 #include "app/main_frame.h"
 #include "app/qt_questions.h"
 #include "app/single_instance.h"
-#include "base/hooks.h"
 #include "app/vek_app.h"
+#include "app/window_hooks.h"
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Tavox");
   QApplication::setDesktopFileName("tavox");
   SingleInstance instance;
-  if (!instance.IsFirst()) return -1;
+  if (!instance.IsFirst()) {
+    // Starting it again is a way to find it: that worked, and the shell is told so.
+    if (instance.Raised()) {
+      printf("Tavox is already running and was brought to the front.\n");
+      return 0;
+    }
+    fprintf(stderr, "Tavox is already running but did not answer; its window could not be brought to the front.\n");
+    return 1;
+  }
   try {
     QtUserQuestions questions;
     SetUserQuestions(&questions);
-    SetCursorHook([](bool busy) {
-      if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-      else
-        QApplication::restoreOverrideCursor();
-    });
+    InstallWindowHooks();
     int code;
     {
       vekApp app;

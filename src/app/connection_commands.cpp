@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
+#include "app/polling_commands.h"
 #include "base/fixed_text.h"
 #include "base/messages.h"
 #include "base/run_state.h"
@@ -53,7 +54,26 @@ void CmConnect(vekMainFrame* frame) {
   if (dialog.Execute() == IDYES) ConnectLocation(frame);
 }
 
+namespace {
+// With the location's autopoll, a connected line is polled (a TCP/IP one: its address list is
+// connected) before whatever the caller does next.
+ConnectDone WithAutopoll(vekMainFrame* frame, ConnectDone done) {
+  if (!prefs.autopoll) return done;
+  QPointer<vekMainFrame> f(frame);
+  return [f, done](bool connected) {
+    if (connected && f) {
+      if (prefs.tcpip_enable == 1)
+        CmTcpConnect(f);
+      else
+        CmPollConfig(f);
+    }
+    if (done) done(connected);
+  };
+}
+}  // namespace
+
 void ConnectLocation(vekMainFrame* frame, ConnectDone done) {
+  done = WithAutopoll(frame, std::move(done));
   if (prefs.tcpip_enable == 1) {
     StatusMsg("Connecting to Ethernet");
     const bool ok = InitSockets();
@@ -145,12 +165,12 @@ void DialNumber(vekMainFrame* frame, bool ask, ConnectDone done) {
 void CmDial(vekMainFrame* frame) {
   const std::string location = Location();
   StatusMsg("Connecting to %s.", location.c_str());
-  DialNumber(frame, true, [location](bool connected) {
-    if (connected)
-      StatusMsg("Connected to %s.", location.c_str());
-    else
-      StatusMsg("Not Connected.");
-  });
+  DialNumber(frame, true, WithAutopoll(frame, [location](bool connected) {
+               if (connected)
+                 StatusMsg("Connected to %s.", location.c_str());
+               else
+                 StatusMsg("Not Connected.");
+             }));
 }
 
 void CmHangup(vekMainFrame* frame) {

@@ -3,11 +3,48 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
+#include "base/user_questions.h"
+
 namespace {
+void SayNotShown(const std::string& path, const std::string& why) {
+  Ask().MessageBox("The help could not be shown: " + why + ".\n\nOpen this file in a web browser:\n" + path, "Help",
+                   MB_OK, MB_ICONWARNING);
+}
+
 void OpenInBrowser(const std::string& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  if (!QFileInfo::exists(QString::fromStdString(path))) {
+    SayNotShown(path, "the file is missing");
+    return;
+  }
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+  const QString opener = QStandardPaths::findExecutable("xdg-open");
+  if (opener.isEmpty()) {
+    if (!QDesktopServices::openUrl(url)) SayNotShown(path, "no web browser was found");
+    return;
+  }
+  // xdg-open tells by its exit code whether a browser took the page. It is not waited for, and
+  // the process object has no owner: a browser it starts must outlive the program.
+  auto* p = new QProcess;
+  QObject::connect(p, &QProcess::errorOccurred, [p, path](QProcess::ProcessError e) {
+    if (e != QProcess::FailedToStart) return;
+    SayNotShown(path, "xdg-open could not be started");
+    p->deleteLater();
+  });
+  QObject::connect(p, &QProcess::finished, [p, path](int code, QProcess::ExitStatus status) {
+    // 3 is xdg-open's "no program found for it".
+    if (status != QProcess::NormalExit)
+      SayNotShown(path, "xdg-open failed");
+    else if (code == 3)
+      SayNotShown(path, "no web browser was found");
+    else if (code != 0)
+      SayNotShown(path, "xdg-open ended with code " + std::to_string(code));
+    p->deleteLater();
+  });
+  p->start(opener, {url.toString()});
 }
 HelpOpener help_opener = OpenInBrowser;
 }  // namespace

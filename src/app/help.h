@@ -1,7 +1,8 @@
 #pragma once
 #include <string>
 
-// Opens the program's HTML help in the desktop's browser, without waiting; failures are silent.
+// Opens the program's HTML help in the desktop's browser, without waiting. When no browser
+// takes it, a message box says so and names the file.
 void OpenHelp();
 // Where the help's first page is: the installed copy, else the one in the source tree.
 std::string HelpIndexPath();

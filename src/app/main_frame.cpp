@@ -20,6 +20,7 @@
 #include "app/console_window.h"
 #include "app/icons.h"
 #include "app/mdi.h"
+#include "base/messages.h"
 #include "instwindow/inst_dialog.h"
 #include "settings/preferences.h"
 
@@ -37,6 +38,7 @@ vekMainFrame::vekMainFrame(bool large_screen) : large_screen_(large_screen) {
   setObjectName("VEK");
   setWindowTitle("Quillon");
   setWindowIcon(ResourceIcon(800));
+  SetMainWindowGone(false);
   client_ = new vekMDIClient(this);
   setCentralWidget(client_);
   BuildMenus();
@@ -194,6 +196,7 @@ void vekMainFrame::closeEvent(QCloseEvent* e) {
     return;
   }
   QMainWindow::closeEvent(e);
+  SetMainWindowGone(true);
 }
 
 bool vekMainFrame::eventFilter(QObject* watched, QEvent* e) {
@@ -203,7 +206,9 @@ bool vekMainFrame::eventFilter(QObject* watched, QEvent* e) {
   const QString text = key->text();
   if (text.size() != 1 || text[0] < 'a' || text[0] > 'z') return false;
   if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
-  if (QApplication::activeWindow() != this || IsTextField(QApplication::focusWidget())) return false;
+  if (QApplication::activeWindow() != this || IsTextField(QApplication::focusWidget()) ||
+      IsTextField(qobject_cast<QWidget*>(watched)))
+    return false;
   const int command = AcceleratorCommand(text[0].toLatin1());
   if (!command) return false;
   Execute(command);

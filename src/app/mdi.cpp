@@ -5,6 +5,8 @@
 
 #include "app/console_window.h"
 #include "app/icons.h"
+#include "base/display_text.h"
+#include "instrument/inst_titles.h"
 #include "base/messages.h"
 #include "base/product.h"
 #include "base/hooks.h"
@@ -85,6 +87,34 @@ std::vector<vekMDIChild*> vekMDIClient::Children() const {
   for (QMdiSubWindow* w : subWindowList())
     if (auto* c = qobject_cast<vekMDIChild*>(w)) out.push_back(c);
   return out;
+}
+
+std::vector<vekInstDialog*> vekMDIClient::InstrumentWindows() const {
+  std::vector<vekInstDialog*> out;
+  for (vekMDIChild* c : Children())
+    if (c->IsInstrument()) out.push_back(c->InstWindow());
+  return out;
+}
+
+vekMDIChild* vekMDIClient::OpenInstrumentWindow(bool minimised, const std::string& title, int size,
+                                                FoundInstrument found) {
+  if (size == 5) size = prefs.inst_dialog_size;
+  const int model = found.interrogation.inst_model;
+  auto* window = new vekInstDialog(size, std::move(found));
+  auto* frame = new vekMDIChild(window, DisplayText(title));
+  frame->setWindowIcon(ResourceIcon(811));
+  addSubWindow(frame);
+  window->Init(title);
+  window->ShowTitles();
+  frame->setWindowIcon(ResourceIcon(InstrumentIconId(model)));
+  if (minimised)
+    frame->showMinimized();
+  else if (size >= vekFull && width() <= 640)
+    frame->showMaximized();
+  else
+    frame->show();
+  frame->adjustSize();
+  return frame;
 }
 
 bool vekMDIClient::AnyInstrument() const {

@@ -2,6 +2,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <string>
+
+#include "session/polling.h"
 
 class vekConsole;
 class vekInstDialog;
@@ -39,6 +42,11 @@ class vekMDIClient : public QMdiArea {
   std::vector<vekMDIChild*> Children() const;
   bool AnyInstrument() const;
   vekMDIChild* ActiveChild() const;
+
+  // An instrument window of `size` (5: the preference) in a new frame, for an instrument that
+  // a run found; titled `title` until its own titles are applied.
+  vekMDIChild* OpenInstrumentWindow(bool minimised, const std::string& title, int size, FoundInstrument found);
+  std::vector<vekInstDialog*> InstrumentWindows() const;
 
   // The console.
   vekMDIChild* FileConsole();

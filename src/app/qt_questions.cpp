@@ -6,10 +6,12 @@
 #include <QMessageBox>
 
 #include "base/display_text.h"
+#include "ui/dialog_box.h"
 
 int QtUserQuestions::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                                 MsgIcon icon) {
-  QMessageBox box;
+  // Above a modal dialog when one is up, so that it shows where the user is looking.
+  QMessageBox box(QApplication::activeModalWidget());
   box.setWindowTitle(DisplayText(caption));
   box.setText(DisplayText(text));
   switch (icon) {
@@ -55,4 +57,8 @@ bool QtUserQuestions::ChooseFile(FileChoice& choice) {
   if (path.isEmpty()) return false;
   choice.path = path.toLocal8Bit().toStdString();
   return true;
+}
+
+bool QtUserQuestions::ChooseOne(const std::vector<std::string>& choices, int& chosen, const ChoicePlace& place) {
+  return ChooseWithDialogBox(QApplication::activeWindow(), choices, chosen, place);
 }

@@ -7,4 +7,5 @@ class QtUserQuestions : public UserQuestions {
   int MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon icon) override;
   bool InputLine(const std::string& caption, const std::string& prompt, std::string& value) override;
   bool ChooseFile(FileChoice& choice) override;
+  bool ChooseOne(const std::vector<std::string>& choices, int& chosen, const ChoicePlace& place) override;
 };

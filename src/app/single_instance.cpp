@@ -8,45 +8,53 @@
 #include <unistd.h>
 
 namespace {
-QString Key() { return QString("tavox-%1").arg(getuid()); }
-
-QString LockPath() {
+QString RuntimeFile(const char* suffix) {
   QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (dir.isEmpty()) dir = QDir::tempPath();
-  return dir + "/" + Key() + ".lock";
+  return dir + QString("/tavox-%1%2").arg(getuid()).arg(suffix);
 }
+
+constexpr int kAnswerWaitMs = 5000;
 }  // namespace
 
-SingleInstance::SingleInstance() : lock_(std::make_unique<QLockFile>(LockPath())) {
+QString SingleInstance::ServerPath() { return RuntimeFile(".socket"); }
+
+SingleInstance::SingleInstance() : lock_(std::make_unique<QLockFile>(RuntimeFile(".lock"))) {
   lock_->setStaleLockTime(0);
   if (lock_->tryLock(0)) {
     first_ = true;
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(Key());
-    server_->listen(Key());
+    QLocalServer::removeServer(ServerPath());
+    server_->listen(ServerPath());
     QObject::connect(server_.get(), &QLocalServer::newConnection, [this] {
       while (QLocalSocket* s = server_->nextPendingConnection()) {
-        s->deleteLater();
-        if (!window_) continue;
-        if (window_->isMinimized()) window_->showNormal();
-        window_->raise();
-        window_->activateWindow();
-        if (QWidget* popup = QApplication::activeModalWidget(); popup && popup != window_) {
-          popup->raise();
-          popup->activateWindow();
+        if (window_) {
+          Raise();
+        } else {
+          // Still starting: the window comes to the front when it exists, a dialog of start-up now.
+          raise_pending_ = true;
+          if (QWidget* popup = QApplication::activeModalWidget()) {
+            popup->raise();
+            popup->activateWindow();
+          }
         }
+        QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        s->write("raised\n");
+        s->flush();
+        s->disconnectFromServer();
       }
     });
     return;
   }
   QLocalSocket socket;
-  socket.connectToServer(Key());
-  if (socket.waitForConnected(1000)) {
-    socket.write("raise\n");
-    socket.waitForBytesWritten(1000);
-    socket.disconnectFromServer();
+  socket.connectToServer(ServerPath());
+  if (!socket.waitForConnected(1000)) return;
+  socket.write("raise\n");
+  socket.waitForBytesWritten(1000);
+  while (!socket.canReadLine() && socket.waitForReadyRead(kAnswerWaitMs)) {
   }
+  raised_ = socket.canReadLine() && socket.readLine().trimmed() == "raised";
 }
 
 SingleInstance::~SingleInstance() {
@@ -54,4 +62,20 @@ SingleInstance::~SingleInstance() {
   if (first_) lock_->unlock();
 }
 
-void SingleInstance::SetWindow(QWidget* window) { window_ = window; }
+void SingleInstance::SetWindow(QWidget* window) {
+  window_ = window;
+  if (window_ && raise_pending_) Raise();
+  raise_pending_ = false;
+}
+
+void SingleInstance::Raise() {
+  // Out of the task bar in the state it had: a maximised window stays maximised.
+  if (window_->isMinimized()) window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+  if (QWidget* popup = QApplication::activeModalWidget(); popup && popup != window_) {
+    popup->raise();
+    popup->activateWindow();
+  }
+}

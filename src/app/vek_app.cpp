@@ -7,8 +7,11 @@
 #include "app/about_dialog.h"
 #include "app/commands.h"
 #include "app/connection_commands.h"
+#include "app/instrument_commands.h"
+#include "app/polling_commands.h"
+#include "app/transfer_commands.h"
 #include "base/console_store.h"
-#include "app/fonts.h"
+#include "ui/fonts.h"
 #include "app/help.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
@@ -45,6 +48,8 @@ vekApp::vekApp() {
   the_app = this;
   prefs.esc8832_ip_addr.clear();
   InitWorkingDirectory();
+  // Without a folder for its files every step of start-up would fail on its own: say it once.
+  if (const std::string why = WorkingDirectoryProblem(); !why.empty()) FatalMsg("%s", why.c_str());
   the_port = new vekPort(1, 1200, 8, 1, 'N', 0);
   the_modem = new vekModem();
   sock_manager = new vekSockManager();
@@ -63,7 +68,7 @@ vekApp::~vekApp() {
   delete serial_queue;
   serial_queue = nullptr;
   UnloadFonts();
-  for (auto& slot : dialing_directory) slot.reset();
+  ClearDirectory();
   if (the_app == this) the_app = nullptr;
 }
 
@@ -79,6 +84,9 @@ void vekApp::ConnectCommands() {
   f->SetHandler(CM_PREFERENCES, [f] { preferences_runner(f); });
   f->SetHandler(CM_HELP, [] { OpenHelp(); });
   ConnectCommCommands(f);
+  ConnectPollingCommands(f);
+  ConnectInstrumentCommands(f);
+  ConnectTransferCommands(f);
   f->SetHandler(CM_ABOUT, [f] {
     vekAboutDlg about(f);
     about.Execute();
@@ -114,9 +122,13 @@ void vekApp::StartAutomaticFeatures() {
   } else if (prefs.autoinit_port) {
     ConnectLocation(frame_.get());
   }
+  // The simulator's start script connects the TCP/IP address list as well, so a newcomer sees
+  // instruments on both kinds of link at once.
+  if (QCoreApplication::arguments().contains("--tcp-connect")) CmTcpConnect(frame_.get());
 }
 
 void vekApp::TermInstance() {
+  SetMainWindowGone(true);
   StopLinks();
   TDDEServer::Stop();
 }

@@ -88,12 +88,11 @@ void ConsoleStore::WriteColoured(TColor colour, const std::string& s) {
   current_colour = kept;
 }
 
-void ConsoleStore::WriteChar(char ch, bool repaint) {
-  unsigned char c = static_cast<unsigned char>(ch);
+void ConsoleStore::PutChar(unsigned char c) {
   if (!Printable(c)) {
     char esc[4];
     Escape(c, esc);
-    for (char e : esc) WriteChar(e, repaint);
+    for (char e : esc) PutChar(static_cast<unsigned char>(e));
     if (c == '\n' || c == '\r') WriteLine("");
     return;
   }
@@ -106,14 +105,18 @@ void ConsoleStore::WriteChar(char ch, bool repaint) {
   line[column++] = static_cast<char>(c);
   line[column] = 0;
   line_colours[line_count] = current_colour;
-  if (log_open) {
-    fputc(c, log_file);
-    fflush(log_file);
-  }
+  if (log_open) fputc(c, log_file);
   if (view_ && view_->IsMinimised() && !attention_icon) {
     view_->SetFrameIcon(IconFor(attention_colour, false));
     attention_icon = true;
   }
+}
+
+void ConsoleStore::WriteChar(char c, bool repaint) { WriteChars(std::string_view(&c, 1), repaint); }
+
+void ConsoleStore::WriteChars(std::string_view chars, bool repaint) {
+  for (char c : chars) PutChar(static_cast<unsigned char>(c));
+  if (log_open) fflush(log_file);
   if (repaint && view_) view_->ShowNewest();
 }
 

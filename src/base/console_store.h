@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "base/colours.h"
 
@@ -29,6 +30,8 @@ class ConsoleStore {
   void WriteLine(const std::string& text);
   void WriteColoured(TColor colour, const std::string& text);
   void WriteChar(char c, bool repaint);
+  // Characters as WriteChar writes each; the log is flushed once for all of them.
+  void WriteChars(std::string_view text, bool repaint);
   // Opens the log (working directory + name) when closed, closes it when open. 0 or -1.
   int ToggleLog(const std::string& file_name);
   void CloseLog();
@@ -53,6 +56,7 @@ class ConsoleStore {
 
  private:
   void ScrollStore();
+  void PutChar(unsigned char c);
   void LogText(const char* s, size_t n);
   ConsoleView* view_;
 };

@@ -4,6 +4,7 @@
 
 namespace {
 std::atomic<CursorHook> cursor_hook{nullptr};
+std::atomic<ModalCheck> modal_check{nullptr};
 int wait_depth = 0;
 }  // namespace
 
@@ -14,3 +15,8 @@ void EndWaitCursor() {
   if (wait_depth > 0 && --wait_depth == 0 && cursor_hook) cursor_hook.load()(false);
 }
 void SetCursorHook(CursorHook hook) { cursor_hook = hook; }
+void SetModalCheck(ModalCheck check) { modal_check = check; }
+bool ModalDialogUp() {
+  ModalCheck check = modal_check;
+  return check && check();
+}

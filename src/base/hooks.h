@@ -8,3 +8,9 @@ void BeginWaitCursor();
 void EndWaitCursor();
 using CursorHook = void (*)(bool busy);
 void SetCursorHook(CursorHook hook);
+
+// Whether a modal dialog is up: the user looks at it, not at the console behind it. The program
+// installs Qt's answer; without a GUI no dialog is ever up.
+using ModalCheck = bool (*)();
+void SetModalCheck(ModalCheck check);
+bool ModalDialogUp();

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <atomic>
 #include <mutex>
 
 #include "base/clock.h"
 #include "base/console_store.h"
+#include "base/hooks.h"
 #include "base/user_questions.h"
 #include "base/window_thread.h"
 #include "settings/preferences.h"
@@ -35,6 +37,7 @@ struct Pending {
 std::mutex queue_mutex;
 std::deque<Pending> queue;
 bool drain_posted = false;
+std::atomic<bool> main_window_gone{false};
 
 bool ToConsole() { return console_store != nullptr && prefs.force_window_output == 0; }
 
@@ -45,11 +48,14 @@ void Deliver(const Pending& p) {
       status_time = GetTickCount();
       return;
     case Pending::kChar:
-      if (console_store) console_store->WriteChar(p.text[0], p.repaint);
+      if (console_store) console_store->WriteChars(p.text, p.repaint);
       return;
     case Pending::kLine:
     case Pending::kColoured:
       if (!p.caption[0]) {  // console output of the traffic echo: only while a console is open
+        if (!console_store) return;
+      } else if (main_window_gone) {
+        fprintf(stderr, "%s\n", p.text.c_str());
         if (!console_store) return;
       } else if (!ToConsole()) {
         Ask().MessageBox(p.text, p.caption, MB_OK, p.icon);
@@ -59,6 +65,10 @@ void Deliver(const Pending& p) {
         console_store->WriteColoured(p.colour, p.text);
       else
         console_store->WriteLine(p.text);
+      // The console is behind a modal dialog: a warning or an error must show where the user looks.
+      if (p.caption[0] && !main_window_gone && (p.icon == MB_ICONERROR || p.icon == MB_ICONWARNING) &&
+          ModalDialogUp())
+        Ask().MessageBox(p.text, p.caption, MB_OK, p.icon);
       return;
   }
 }
@@ -84,15 +94,27 @@ void Drain() {
 }
 
 void Submit(Pending p) {
-  const bool here = OnWindowThread();
+  // Echoed characters wait for the window thread's next turn even when raised there, so that a
+  // run of them is written (and the log flushed) once; everything else goes out at once there.
+  const bool later = p.kind == Pending::kChar;
+  const bool here = OnWindowThread() && !later;
   bool post = false;
   {
     std::lock_guard lock(queue_mutex);
-    queue.push_back(std::move(p));
+    // Echoed characters that follow each other travel together: one write and one log flush
+    // for a run of them instead of one each.
+    if (p.kind == Pending::kChar && !queue.empty() && queue.back().kind == Pending::kChar) {
+      queue.back().text += p.text;
+      queue.back().repaint = queue.back().repaint || p.repaint;
+    } else {
+      queue.push_back(std::move(p));
+    }
     if (!here && !drain_posted) post = drain_posted = true;
   }
   if (here)
     Drain();
+  else if (post && OnWindowThread())
+    PostToWindowThread(Drain);
   else if (post)
     RunOnWindowThread(Drain);
 }
@@ -164,6 +186,7 @@ int StatusMsg(const char* fmt, ...) {
 }
 
 void SetStatusSink(StatusSink* sink) { status_sink = sink; }
+void SetMainWindowGone(bool gone) { main_window_gone = gone; }
 bool HasStatusBar() { return status_sink != nullptr; }
 void SetFatalExit(FatalExit exit_fn) { fatal_exit = exit_fn ? exit_fn : ExitNow; }
 
@@ -171,8 +194,11 @@ void ConsoleWriteLine(const std::string& text) { Submit({Pending::kLine, text});
 
 void ConsoleWriteColoured(TColor colour, const std::string& text) { Submit({Pending::kColoured, text, colour}); }
 
-void ConsoleWriteChar(char c, bool repaint) {
-  Pending p{Pending::kChar, std::string(1, c)};
+void ConsoleWriteChar(char c, bool repaint) { ConsoleWriteChars(std::string_view(&c, 1), repaint); }
+
+void ConsoleWriteChars(std::string_view text, bool repaint) {
+  if (text.empty()) return;
+  Pending p{Pending::kChar, std::string(text)};
   p.repaint = repaint;
   Submit(std::move(p));
 }

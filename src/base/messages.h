@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/colours.h"
 
@@ -19,6 +20,8 @@ int ErrorMsg(const char* fmt, ...) VEK_PRINTF(1, 2);  // always -1
 void ConsoleWriteLine(const std::string& text);
 void ConsoleWriteColoured(TColor colour, const std::string& text);
 void ConsoleWriteChar(char c, bool repaint);
+// Several characters as ConsoleWriteChar writes each, in one go.
+void ConsoleWriteChars(std::string_view text, bool repaint);
 
 // Gates that are not preferences (nothing changes them).
 extern uint8_t info_flag;
@@ -39,6 +42,10 @@ bool HasStatusBar();
 // How FatalMsg ends the process; tests replace it to observe the call.
 using FatalExit = void (*)(int code);
 void SetFatalExit(FatalExit exit_fn);
+
+// Once the main window has gone, a message box would stand alone after the program seemed to
+// have ended: messages then go to stderr (and to a console and its log, should one be open).
+void SetMainWindowGone(bool gone);
 
 // Messages raised on other threads wait in order for the window thread; this delivers them now
 // (tests, and shutdown before the console goes).

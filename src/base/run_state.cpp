@@ -1,5 +1,5 @@
 #include "base/run_state.h"
 
-bool polling_flag = false;
-bool dialing_flag = false;
-uint8_t cancel_request = 0;
+std::atomic<bool> polling_flag{false};
+std::atomic<bool> dialing_flag{false};
+std::atomic<uint8_t> cancel_request{0};

@@ -48,6 +48,13 @@ class WindowThreadQuestions : public UserQuestions {
     if (ok) choice = answer;
     return ok;
   }
+  bool ChooseOne(const std::vector<std::string>& choices, int& chosen, const ChoicePlace& place) override {
+    bool ok = false;
+    int answer = chosen;
+    RunOnWindowThreadAndWait([&] { ok = installed->ChooseOne(choices, answer, place); });
+    if (ok) chosen = answer;
+    return ok;
+  }
 };
 WindowThreadQuestions window_thread_questions;
 }  // namespace

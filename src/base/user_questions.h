@@ -21,6 +21,15 @@ struct FileChoice {
   std::string path;             // in: proposed name; out: the chosen path
 };
 
+// Where a choice among values opens, in screen pixels: with its top-left corner at (x, y); when
+// its bottom would then fall below `bottom`, with its bottom at `above_y` instead (above the
+// item it belongs to). A negative x centres it.
+struct ChoicePlace {
+  int x = -1, y = -1;
+  int above_y = -1;
+  int bottom = -1;
+};
+
 class UserQuestions {
  public:
   virtual ~UserQuestions() = default;
@@ -31,6 +40,12 @@ class UserQuestions {
   virtual bool InputLine(const std::string& caption, const std::string& prompt, std::string& value) = 0;
   // Returns true when a file was chosen.
   virtual bool ChooseFile(FileChoice& choice) = 0;
+  // One of `choices` as radio buttons; true on OK with `chosen` set (it holds the preselected
+  // index on entry). Cancel, and implementations that cannot show a choice, return false.
+  virtual bool ChooseOne(const std::vector<std::string>& choices, int& chosen, const ChoicePlace& place) {
+    (void)choices, (void)chosen, (void)place;
+    return false;
+  }
 };
 
 // The installed implementation; never null (a default prints to stderr and confirms).

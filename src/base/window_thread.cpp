@@ -24,6 +24,14 @@ void RunOnWindowThread(std::function<void()> fn) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
+void PostToWindowThread(std::function<void()> fn) {
+  if (!QCoreApplication::instance()) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
 bool RunOnWindowThreadAndWait(const std::function<void()>& fn) {
   if (OnWindowThread()) {
     fn();

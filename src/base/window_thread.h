@@ -11,6 +11,10 @@ bool OnWindowThread();
 // posted before it, in order.
 void RunOnWindowThread(std::function<void()> fn);
 
+// Runs `fn` on the window thread behind everything posted before it, later even when called
+// there; at once when there is no Qt application (nothing would run it later).
+void PostToWindowThread(std::function<void()> fn);
+
 // Runs `fn` on the window thread and waits until it has run (a question asked from a job).
 // Returns false without running it when the program is ending.
 bool RunOnWindowThreadAndWait(const std::function<void()>& fn);

@@ -4,10 +4,12 @@
 
 #include "base/messages.h"
 #include "links/esc8832.h"
+#include "links/reply_framing.h"
 #include "links/tcpip.h"
 #include "settings/preferences.h"
 
 int vekInst::live_count = 0;
+int vekInst::default_pause_ms = 150;
 
 vekInst::Setup vekInst::SetupFromPreferences() {
   Setup setup;
@@ -19,13 +21,18 @@ vekInst::Setup vekInst::SetupFromPreferences() {
                : prefs.esc8832_enable ? Setup::Link::kEsc8832
                                       : Setup::Link::kSerial;
   setup.logger = prefs.esc8832_ip_addr;
+  setup.pause_ms = default_pause_ms;
   return setup;
 }
 
 vekInst::vekInst(vekInstDialog* owner_window) : vekInst(SetupFromPreferences(), owner_window) {}
 
 vekInst::vekInst(const Setup& setup, vekInstDialog* owner_window)
-    : separator(setup.separator), terminator(setup.terminator), timeout(setup.timeout), owner(owner_window) {
+    : separator(setup.separator),
+      terminator(setup.terminator),
+      timeout(setup.timeout),
+      owner(owner_window),
+      pause_ms(setup.pause_ms) {
   if (setup.log) LogFile(nullptr);
   live_count++;
   if (setup.link == Setup::Link::kTcpip) {
@@ -53,8 +60,9 @@ bool vekInst::IsAsciiResponse(bool use_main) {
 int vekInst::ResponseLength(bool use_main) {
   const char* buffer = ResponseBuffer(use_main);
   if (IsAsciiResponse(use_main)) return static_cast<int>(strnlen(buffer, kReplySize));
-  // Never more than the buffer holds, whatever the length field says.
-  unsigned length = BinaryLengthField(buffer);
+  // The block without the link's checksum, as on every link; never more than the buffer holds,
+  // whatever the length field says.
+  const size_t length = BinaryBlockSize(esc ? ReplyLink::kEsc8832 : ReplyLink::kSerial, BinaryLengthField(buffer));
   return static_cast<int>(length < kReplySize ? length : kReplySize - 1);
 }
 

@@ -42,10 +42,13 @@ class vekInst : public TDDETopicHandler {
     char terminator = '\r';
     unsigned timeout = 2000;
     bool log = false;
+    int pause_ms = 150;  // quiet time around an exchange
     Link link = Link::kSerial;
     std::string logger;  // the ESC 8832 logger's address
   };
   static Setup SetupFromPreferences();
+  // The quiet time the program's instruments get (tests and the simulator's users shorten it).
+  static int default_pause_ms;
 
   explicit vekInst(vekInstDialog* owner = nullptr);
   explicit vekInst(const Setup& setup, vekInstDialog* owner = nullptr);
@@ -83,6 +86,8 @@ class vekInst : public TDDETopicHandler {
   // With `replace` the reply's records take the place of the store's rows in one step, so the
   // data service never sees the store empty between them (the values command's parse).
   int ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap, bool replace = false);
+  // A reply kept elsewhere (a copy of a binary block holds zero bytes): read to its size.
+  int ParseRecResponse(RecordSet& recs, std::string_view reply, unsigned n_recs, bool wrap);
   int ParseOldRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap);
   int doParseRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap);
   int ParseBinRecResponse(RecordSet& recs, const char* block, unsigned n_recs);

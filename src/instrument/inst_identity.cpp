@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,7 +27,8 @@ struct Cursor {
   void SkipSpaces() {
     while (Peek() == ' ') at++;
   }
-  // The leading number as the C library reads one (sign, digits), 0 when there is none.
+  // The leading number as the C library reads one (sign, digits), 0 when there is none; a long
+  // run of digits stops growing it at nine of them instead of overflowing.
   int Number() const {
     size_t i = at;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) i++;
@@ -98,7 +98,7 @@ int vekInst::ParseProgramNo(const char* reply) {
     while (end < text.size() && text[end] != ' ' && !IsLineEnd(text[end])) end++;
     std::string word = text.substr(start, end - start);
     inst_name = word.substr(0, kIdentitySize - 1);
-    inst_model = atoi(word.c_str());
+    inst_model = Cursor{word, 0}.Number();
     family_flag = 1;
     program_code = text.substr(0, end).substr(0, kIdentitySize - 1);
     return 0;

@@ -46,7 +46,7 @@ int vekInst::DoSendCommand(const char* command) {
   SleepMs(pause_ms);
   int sent = the_port->PutString(frame.c_str());
   if (sent < 0) {
-    ErrorMsg("%s while trying to send command \"%s\".", LinkErrorText(sent), command);
+    ErrorMsg("%s while trying to send command \"%s\".", LinkErrorText(sent).c_str(), command);
     return sent;
   }
   if (sent < frame_length) {

@@ -71,6 +71,11 @@ int vekInst::ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_rec
   return ::ParseRecResponse(recs, ReplyView(reply), n_recs, wrap, env);
 }
 
+int vekInst::ParseRecResponse(RecordSet& recs, std::string_view reply, unsigned n_recs, bool wrap) {
+  RecParseEnv env = RecEnv();
+  return ::ParseRecResponse(recs, reply, n_recs, wrap, env);
+}
+
 int vekInst::ParseOldRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap) {
   ParseScope scope(*this);
   RecParseEnv env = RecEnv();

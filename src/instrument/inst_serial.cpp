@@ -5,20 +5,12 @@
 #include "instrument/inst.h"
 #include "links/link_errors.h"
 #include "links/port.h"
+#include "links/reply_framing.h"
 #include "links/serial.h"
-#include "links/sock_manager.h"
-
-namespace {
-// Up to n bytes within timeout_ms: the count read (n unless the time ran out).
-int ReadUpTo(vekPort& port, char* buffer, int n, long timeout_ms) {
-  if (n <= 0 || !port.Link()) return 0;
-  int got = port.Link()->Read(reinterpret_cast<uint8_t*>(buffer), n, timeout_ms);
-  return got < 0 ? 0 : got;
-}
-}  // namespace
+#include "settings/preferences.h"
 
 int vekInst::DoReadResponse(bool report, char* buffer) {
-  if (!the_port || !the_port->link_open) {
+  if (!the_port || !the_port->link_open || !the_port->Link()) {
     if (report)
       ErrorMsg("Attempt to get response from uninitialized instrument (serial) %p.", static_cast<void*>(this));
     else
@@ -27,42 +19,59 @@ int vekInst::DoReadResponse(bool report, char* buffer) {
     return -1;
   }
   vekPort& port = *the_port;
+  vekSerial& link = *port.Link();
   memset(buffer, 0, kReplySize);
   DebugMsg("timeout = %d", static_cast<int>(timeout));
 
-  int result = port.GetString(buffer, 1, -1, timeout);
-  const bool binary = result >= 0 && IsBinaryType(static_cast<uint8_t>(buffer[0]));
-  unsigned length = 0;  // of a binary block
-  bool malformed = false, cut = false;
-  if (result >= 0 && binary) {
-    uint8_t field[2] = {0, 0};
-    if (port.ReadRequiredLength(field, 2, timeout) != 2) {
-      result = GCPP_TIMEOUT;
-    } else {
-      buffer[1] = static_cast<char>(field[0]);
-      buffer[2] = static_cast<char>(field[1]);
-      length = BinaryLengthField(buffer);
-      DebugMsg("Expecting %u characters (%u) (%u)", length, field[0], field[1]);
-      // Room for the block, its checksum and one more byte, and the zero that ends the buffer.
-      const unsigned room = kReplySize - 1 - 3 - 3;
-      malformed = length < 3;
-      unsigned payload = malformed ? 0 : length - 3;
-      cut = payload > room;
-      int want = static_cast<int>(cut ? room : payload);
-      // A block that cannot be kept whole is refused: no reason to wait for all of it.
-      long wait = length > 1000 && !cut ? static_cast<long>(timeout) + length : timeout;
-      int got = ReadUpTo(port, buffer + 3, want, wait);
-      if (got < want) DebugMsg("Read short data %d, exp %d", got, want);
-      if (!cut && !malformed && buffer[0] == 1) {
-        // Records are followed by their checksum and perhaps one more byte.
-        if (ReadUpTo(port, buffer + length, 2, timeout) != 2) result = GCPP_TIMEOUT;
-        ReadUpTo(port, buffer + length + 2, 1, 10);
-      }
+  // Room for a block, its checksum and one more byte, and the zero that ends the buffer.
+  const size_t capacity = kReplySize - 2;
+  const uint8_t end = static_cast<uint8_t>(terminator);
+  // What is waiting is read in one go and the framing says when the reply is whole. Each step
+  // (the first byte, a block's header, the rest) has the time-out; a long block more.
+  ReplyAssembly reply(ReplyLink::kSerial, buffer, capacity, end);
+  Deadline deadline(timeout);
+  int result = 0;
+  for (size_t want; (want = reply.Room()) > 0;) {
+    const bool header_known = reply.HeaderKnown();
+    const int got = link.ReadSome(reinterpret_cast<uint8_t*>(reply.Next()), static_cast<int>(want), deadline.MsLeft());
+    if (got < 0) {
+      result = got;
+      break;
     }
-  } else if (result >= 0 && static_cast<uint8_t>(buffer[0]) != static_cast<uint8_t>(terminator)) {
-    int got = port.GetString(buffer + 1, kReplySize - 2, static_cast<uint8_t>(terminator), timeout);
-    result = got < 0 ? got : got + 1;
+    if (got == 0) {
+      if (reply.HeaderKnown()) {
+        DebugMsg("Read short data %d, exp %d", static_cast<int>(reply.have()), static_cast<int>(reply.frame().size));
+        // Without its checksum a record block cannot be trusted; other blocks keep zeros.
+        if (buffer[0] == 1) result = GCPP_TIMEOUT;
+      } else {
+        if (!reply.frame().binary)
+          DebugMsg("DoGetString returning GCPP_TIMEOUT on character %d", static_cast<int>(reply.have()));
+        result = GCPP_TIMEOUT;
+      }
+      break;
+    }
+    const bool first = reply.have() == 0;
+    reply.Add(static_cast<size_t>(got));
+    if (first) deadline = Deadline(timeout);
+    if (reply.HeaderKnown() && !header_known) {
+      const unsigned length = reply.frame().length_field;
+      DebugMsg("Expecting %u characters (%u) (%u)", length, static_cast<uint8_t>(buffer[1]),
+               static_cast<uint8_t>(buffer[2]));
+      deadline = Deadline(length > 1000 ? static_cast<long>(timeout) + length : timeout);
+    }
   }
+  const ReplyFrame& frame = reply.frame();
+  if (reply.Whole()) {
+    // Bytes behind the reply belong to the next reader; a record block may be followed by one
+    // more byte.
+    link.Unread(reinterpret_cast<const uint8_t*>(buffer) + frame.size, static_cast<int>(reply.have() - frame.size));
+    reply.CutExtra();
+  }
+  size_t have = reply.have();
+  if (reply.Whole() && frame.binary && buffer[0] == 1 &&
+      link.ReadSome(reinterpret_cast<uint8_t*>(buffer) + have, 1, 10) == 1)
+    have++;
+  if (!frame.binary && have > 0 && prefs.report_inst_traffic) ConsoleWriteLine(std::string(buffer, have));
 
   SleepMs(pause_ms);
 
@@ -70,20 +79,21 @@ int vekInst::DoReadResponse(bool report, char* buffer) {
     if (report) {
       if (port.line_status && port.line_status->Refresh() == 0 && (port.line_status->errors & LINE_OVERRUN))
         ErrorMsg("Hardware overrun while reading response from instrument %p.", static_cast<void*>(this));
-      ErrorMsg("%s while reading response from instrument at address %d.", LinkErrorText(result), address);
+      ErrorMsg("%s while reading response from instrument at address %d.", LinkErrorText(result).c_str(), address);
+    } else {
+      DebugMsg("%s while reading response from instrument at address %d.", LinkErrorText(result).c_str(), address);
     }
-    else
-      DebugMsg("%s while reading response from instrument at address %d.", LinkErrorText(result), address);
     return result;
   }
 
-  if (!binary)
-    return CheckAsciiReply(buffer, static_cast<size_t>(result), 1, static_cast<uint8_t>(separator), &stale_layout,
+  if (!frame.binary)
+    return CheckAsciiReply(buffer, have, 1, static_cast<uint8_t>(separator), &stale_layout,
                            "Serial ASCII stale layout detected");
 
-  if (malformed)
+  const unsigned length = frame.length_field;
+  if (reply.Malformed())
     return ErrorMsg("Malformed binary reply (length %u) from instrument at address %d.", length, address);
-  if (cut) {
+  if (reply.TooLong()) {
     port.FlushRx();
     return ErrorMsg("Binary reply of %u bytes from instrument at address %d is longer than the reply buffer.",
                     length, address);

@@ -54,7 +54,8 @@ int ParseRecLayout(RecordSet& recs, std::string_view text, char separator, const
   ParseBinFormat(recs);
   if (is_long) DebugMsg("second max_data =%d", static_cast<int>(recs.max_data));
   const int binary_words = static_cast<int>(Words(binary).size());
-  if (binary_words != ascii_fields + 2)
+  // A layout without binary records (the built-in fallback rows) has nothing to compare.
+  if (!binary.empty() && binary_words != ascii_fields + 2)
     ErrorMsg("ASCII (%d) and Binary (%d) datum count differ for instrument %s", ascii_fields, binary_words - 2,
              inst_name.c_str());
 

@@ -52,7 +52,8 @@ int ParseBinFormat(RecordSet& recs);
 int ParseRecResponse(RecordSet& recs, std::string_view reply, unsigned n_recs, bool wrap, RecParseEnv& env);
 // ASCII records: doParseRecResponse, then count grows by its result.
 int ParseOldRecResponse(RecordSet& recs, std::string_view text, unsigned n_recs, bool wrap, RecParseEnv& env);
-// The body of the ASCII parser: fills rows count .. count + n_recs - 1 → n_recs or -1.
+// The body of the ASCII parser: fills rows from count on with the records of the text, at most
+// n_recs of them, each with at least its time and date → the rows filled, or -1.
 // The text ends at its size or at its first zero byte.
 int doParseRecResponse(RecordSet& recs, std::string_view text, unsigned n_recs, bool wrap, RecParseEnv& env);
 // A binary block of records (type byte, 16-bit length, fields) → records added or -1.

@@ -47,20 +47,31 @@ int doParseRecResponse(RecordSet& recs, std::string_view text, unsigned n_recs, 
   if (ReallocRecs(recs, static_cast<unsigned>(rows)) < 0) return -1;
   DebugMsg("r->aformat: %s", recs.aformat.c_str());
 
-  const unsigned first = recs.count, end = first + n_recs, columns = recs.Columns();
-  for (unsigned c = 0; c < columns; ++c) std::fill(recs.data[c].begin() + first, recs.data[c].begin() + end, 0u);
-  std::fill(recs.times.begin() + first, recs.times.begin() + end, TimeText{});
-  std::fill(recs.dates.begin() + first, recs.dates.begin() + end, DateText{});
+  const unsigned first = recs.count, columns = recs.Columns();
+  const auto clear_rows = [&](unsigned from, unsigned to) {
+    for (unsigned c = 0; c < columns; ++c) std::fill(recs.data[c].begin() + from, recs.data[c].begin() + to, 0u);
+    std::fill(recs.times.begin() + from, recs.times.begin() + to, TimeText{});
+    std::fill(recs.dates.begin() + from, recs.dates.begin() + to, DateText{});
+  };
+  clear_rows(first, first + n_recs);
 
   const RecScanFormat format(recs.aformat);
   if (format.bad_conversion())
     ErrorMsg("Unrecognized format '%c' in vekInst::doParseRecResponse", format.bad_conversion());
   const int expected = static_cast<int>(columns) + 2;
+  // Only records the reply holds become rows: one that asks past the end of the instrument's
+  // memory gets fewer records than it asked for, and a row without its time and date would be
+  // a made-up record (dated 1 January) that the year inference takes for a year's end.
   size_t pos = 0;
-  for (unsigned i = first; i < end; ++i) {
-    const int got = format.Scan(text.substr(pos), recs, i);
+  unsigned end = first;
+  for (unsigned k = 0; k < n_recs; ++k) {
+    const int got = format.Scan(text.substr(pos), recs, end);
     if (got != expected) ErrorMsg("Read %d data elements, expected %d", got, expected);
     pos = NextRecord(text, pos, env.separator);
+    if (got >= 2)
+      ++end;
+    else
+      clear_rows(end, end + 1);
   }
 
   if (env.base_year == 0 || wrap) {
@@ -98,7 +109,7 @@ int doParseRecResponse(RecordSet& recs, std::string_view text, unsigned n_recs, 
              static_cast<unsigned>(year), static_cast<unsigned>(hour), static_cast<unsigned>(minute), i,
              static_cast<unsigned long>(recs.minutes[i]));
   }
-  return static_cast<int>(n_recs);
+  return static_cast<int>(end - first);
 }
 
 int ParseOldRecResponse(RecordSet& recs, std::string_view text, unsigned n_recs, bool wrap, RecParseEnv& env) {

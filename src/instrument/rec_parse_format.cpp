@@ -55,7 +55,10 @@ int ParseBinFormat(RecordSet& recs) {
     }
     ++n;
   }
-  if (i < f.size() && f[i]) {
+  // Ignored bytes and blanks after the last column are part of the record, not left over.
+  size_t rest = i;
+  while (rest < f.size() && (f[rest] == ' ' || f[rest] == 'i')) ++rest;
+  if (rest < f.size() && f[rest]) {
     WarningMsg("Not all of binary format was parsed (do ASCII and binary formats correspond?)");
     WarningMsg("Unparsed binary format: '%s'", f.c_str() + i);
   }

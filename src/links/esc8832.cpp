@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "base/messages.h"
 #include "base/clock.h"
+#include "base/messages.h"
 #include "links/link_errors.h"
-#include "links/port.h"
 #include "links/reply_checks.h"
+#include "links/reply_framing.h"
 
 esc8832::esc8832() {
   peer.sin_family = AF_INET;
@@ -17,15 +17,20 @@ esc8832::esc8832() {
 
 int esc8832::SetLogger(const std::string& host, uint16_t new_port) {
   in_addr address{};
+  // A bad address leaves no logger at all: an earlier one is not what the user asked for now.
+  has_peer_ = false;
   if (!ResolveHost(host, address)) return ErrorMsg("ESC8832: invalid IP address %s", host.c_str());
+  if (new_port == 0) return ErrorMsg("ESC8832: invalid port 0 for %s", host.c_str());
   port = new_port;
   peer.sin_family = AF_INET;
   peer.sin_port = htons(port);
   peer.sin_addr = address;
+  has_peer_ = true;
   return 0;
 }
 
 int esc8832::Connect() {
+  if (!has_peer_) return ErrorMsg("ESC8832: no valid logger address has been set; not connecting.");
   std::string dotted = DottedAddress(peer);
   DebugMsg("Attempt to connect to IP %s", dotted.c_str());
   if (socket.CreateSocket() != 0) return ErrorMsg("Error on CreateSocket()");
@@ -44,6 +49,7 @@ int esc8832::WriteCommand(const char* command, int address, char terminator) {
   if (address != 0) frame += static_cast<char>(address);
   frame += command;
   frame += terminator;
+  Flush();
   SleepMs(pause_ms);
   if (WriteData(frame.data(), frame.size()) != 0) {
     if (socket.LastError() != kSockWouldBlock) {
@@ -61,99 +67,87 @@ int esc8832::WriteData(const void* bytes, size_t n) {
   return socket.Write(bytes, n) ? 0 : -1;
 }
 
-int esc8832::ReadDataRequiredLength(char* buffer, size_t n) {
-  size_t have = 0;
-  while (have < n) {
-    DebugMsg("esc8832::ReadDataRequiredLength %p, %d", static_cast<void*>(this), static_cast<int>(n - have));
-    size_t got = 0;
-    bool ok = socket.WaitReadable(timeout_ms) && socket.Read(buffer + have, n - have, got);
-    DebugMsg("esc8832::Read error_code = %d, count = %d", ok ? 0 : socket.LastError(), static_cast<int>(got));
-    if (!ok || got == 0) return -1;
-    have += got;
+void esc8832::Flush() {
+  char drop[1000];
+  while (socket.BytesWaiting() > 0) {
+    size_t count = 0;
+    if (!socket.Read(drop, sizeof drop, count) || count == 0) break;
+    DebugMsg("esc8832::Flush dropped %d", static_cast<int>(count));
   }
-  return static_cast<int>(n);
-}
-
-int esc8832::ReadData(char* buffer, size_t n) {
-  size_t have = 0;
-  while (have < n) {
-    DebugMsg("esc8832::ReadData %p, %d", static_cast<void*>(this), static_cast<int>(n - have));
-    size_t got = 0;
-    bool ok = socket.WaitReadable(timeout_ms) && socket.Read(buffer + have, n - have, got);
-    if (!ok || got == 0) return -1;
-    bool has_cr = memchr(buffer + have, '\r', got) != nullptr;
-    have += got;
-    if (has_cr) break;
-  }
-  return static_cast<int>(have);
 }
 
 int esc8832::DoReadResponse(bool report, char* buffer, int separator, bool* stale) {
   memset(buffer, 0, kReplySize);
-  auto fail = [&]() {
+  const size_t capacity = kReplySize - 1;  // the last byte stays zero
+
+  // Pieces are read as they come, each within the time-out, until the framing says the reply is
+  // whole: a binary block to its length field, wherever its pieces end and whatever bytes it holds.
+  ReplyAssembly reply(ReplyLink::kEsc8832, buffer, capacity);
+  bool failed = false, closed = false, announced = false;
+  for (size_t want; (want = reply.Room()) > 0;) {
+    DebugMsg("esc8832::ReadData %p, %d", static_cast<void*>(this), static_cast<int>(want));
+    size_t got = 0;
+    const bool ok = socket.WaitReadable(timeout_ms) && socket.Read(reply.Next(), want, got);
+    DebugMsg("esc8832::Read error_code = %d, count = %d", ok ? 0 : socket.LastError(), static_cast<int>(got));
+    if (!ok || got == 0) {
+      failed = true;
+      closed = ok;  // readable, yet nothing came: the logger has closed the connection
+      break;
+    }
+    reply.Add(got);
+    if (reply.HeaderKnown() && !announced) {
+      announced = true;
+      DebugMsg("Expecting %u characters (%u) (%u)", reply.frame().length_field, static_cast<uint8_t>(buffer[1]),
+               static_cast<uint8_t>(buffer[2]));
+    }
+  }
+  // What came behind the reply belongs to no reply.
+  reply.CutExtra();
+  const ReplyFrame& frame = reply.frame();
+  const size_t have = reply.have();
+
+  DebugMsg("DoReadResponse(\"%s\")", buffer);
+  SleepMs(pause_ms);
+
+  if (closed) {
+    ErrorMsg("ESC8832: the logger at %s closed the connection.", DottedAddress(peer).c_str());
+    socket.Close();
+    return GCPP_TIMEOUT;
+  }
+  if (failed) {
     if (report)
       ErrorMsg("Error while reading response from instrument %p.", static_cast<void*>(this));
     else
       DebugMsg("Error while reading response from instrument %p.", static_cast<void*>(this));
     return GCPP_TIMEOUT;
-  };
-  auto finish = [&]() {
-    DebugMsg("DoReadResponse(\"%s\")", buffer);
-    SleepMs(pause_ms);
-  };
-
-  int got = ReadDataRequiredLength(buffer, 1);
-  const uint8_t type = static_cast<uint8_t>(buffer[0]);
-  if (got < 0) {
-    finish();
-    return fail();
-  }
-  if (type >= 1 && type <= 4) {
-    // Through the logger the length counts the bytes after the header, checksum included.
-    got = ReadDataRequiredLength(buffer + 1, 2);
-    unsigned length = got < 0 ? 0 : BinaryLengthField(buffer);
-    DebugMsg("Expecting %u characters (%u) (%u)", length, static_cast<uint8_t>(buffer[1]),
-             static_cast<uint8_t>(buffer[2]));
-    const size_t room = kReplySize - 4;  // 27996
-    const bool malformed = got >= 0 && length < 2;
-    const bool cut = length > room;
-    if (got >= 0 && !malformed) got = ReadData(buffer + 3, cut ? room : length);
-    finish();
-    if (malformed || cut) {
-      // Whatever else the logger sends of this block must not be taken for the next reply.
-      char drop[1000];
-      size_t n;
-      while (socket.BytesWaiting() > 0 && socket.Read(drop, sizeof drop, n) && n > 0) {
-      }
-      if (malformed) return ErrorMsg("Malformed binary reply (length %u) through the logger.", length);
-      return ErrorMsg("Binary reply of %u bytes through the logger is longer than %d bytes.", length,
-                      static_cast<int>(room));
-    }
-    if (got < 0) return fail();
-    const size_t total = static_cast<size_t>(got) + 3;
-    // A block cut short at a CR may not even hold its checksum.
-    const size_t data = total >= 5 ? total - 2 : 3;
-    uint16_t computed = ByteSum16(buffer, data);
-    unsigned received = total >= 5 ? static_cast<uint8_t>(buffer[data]) | static_cast<uint8_t>(buffer[data + 1]) << 8 : 0;
-    if (total < 5 || computed != received) {
-      ErrorMsg("Checksum error in message: expected 0x%04X, got 0x%04X", computed, received);
-      return -2;
-    }
-    DebugMsg("Checksum okay");
-    // The block before the logger's checksum.
-    if (BinaryStale(buffer, total - 2)) {
-      if (stale) *stale = true;
-      DebugMsg("Binary stale layout detected");
-    }
-    return -3;
   }
 
-  // ASCII, and type 5 too.
-  got = buffer[0] == '\r' ? 0 : ReadData(buffer + 1, kReplySize - 2);
-  finish();
-  if (got < 0) return fail();
-  const size_t total = static_cast<size_t>(got) + 1;
-  return CheckAsciiReply(buffer, total, 1, separator, stale, "ASCII stale layout detected");
+  if (!frame.binary) {
+    // ASCII: the checks measure from the end of the text, its CR the line end.
+    return CheckAsciiReply(buffer, have, 1, separator, stale, "ASCII stale layout detected");
+  }
+  if (reply.Malformed() || reply.TooLong()) {
+    Flush();
+    if (reply.TooLong())
+      return ErrorMsg("Binary reply of %u bytes through the logger is longer than %d bytes.", frame.length_field,
+                      static_cast<int>(capacity - 3));
+    return ErrorMsg("Malformed binary reply (length %u) through the logger.", frame.length_field);
+  }
+  // The logger's checksum: the last two bytes, the sum of all bytes before them.
+  const size_t data = have - 2;
+  const uint16_t computed = ByteSum16(buffer, data);
+  const unsigned received = static_cast<uint8_t>(buffer[data]) | static_cast<uint8_t>(buffer[data + 1]) << 8;
+  if (computed != received) {
+    ErrorMsg("Checksum error in message: expected 0x%04X, got 0x%04X", computed, received);
+    return -2;
+  }
+  DebugMsg("Checksum okay");
+  // The block before the logger's checksum.
+  if (BinaryStale(buffer, data)) {
+    if (stale) *stale = true;
+    DebugMsg("Binary stale layout detected");
+  }
+  return -3;
 }
 
 void esc8832::CloseInst() {

@@ -14,14 +14,16 @@ class esc8832 {
 
   esc8832();
 
-  // Points the link at the logger; 0, or -1 after "ESC8832: invalid IP address %s".
+  // Points the link at the logger; 0, or -1 after "ESC8832: invalid IP address %s". Until an
+  // address has been set the link does not connect anywhere.
   int SetLogger(const std::string& host, uint16_t port = kLoggerPort);
+  bool HasLogger() const { return has_peer_; }
   int Connect();  // 0 or -1
   // address 0 sends no address byte. 0 or -1.
   int WriteCommand(const char* command, int address, char terminator);
   int WriteData(const void* bytes, size_t n);  // 0 or -1
-  int ReadDataRequiredLength(char* buffer, size_t n);  // n or -1
-  int ReadData(char* buffer, size_t n);                // count or -1
+  // Drops whatever is waiting: the rest of an earlier reply must not pass for the next one.
+  void Flush();
   // 0 ASCII, -3 binary, -2 checksum error, -1 malformed binary block, -802 failed read.
   int DoReadResponse(bool report, char* buffer, int separator, bool* stale);
   void CloseInst();
@@ -34,4 +36,7 @@ class esc8832 {
   int timeout_ms = 2000;
   int connect_timeout_ms = 5000;
   int pause_ms = 150;
+
+ private:
+  bool has_peer_ = false;
 };

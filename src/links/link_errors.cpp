@@ -82,14 +82,12 @@ constexpr CodeText kBits[] = {
     {LINE_PARITY, "parity error"},
     {LINE_RX_OVERFLOW, "receive buffer overflow"},
 };
-
-std::string bits_text;
 }  // namespace
 
-const char* LinkErrorText(int code) {
+std::string LinkErrorText(int code) {
   for (const auto& t : kTexts)
     if (t.code == code) return t.text;
-  bits_text.clear();
+  std::string bits_text;
   for (const auto& b : kBits) {
     if (!(static_cast<unsigned>(code) & static_cast<unsigned>(b.code))) continue;
     if (bits_text.empty()) {
@@ -100,5 +98,5 @@ const char* LinkErrorText(int code) {
       bits_text += b.text;
     }
   }
-  return bits_text.c_str();
+  return bits_text;
 }

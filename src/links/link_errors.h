@@ -53,6 +53,7 @@ enum : unsigned {
   LINE_BREAK = 0x10,
 };
 
+#include <string>
+
 // Words for a result code, or for a set of line-error bits when the value is no known code.
-// The text lives in a buffer that the next call overwrites.
-const char* LinkErrorText(int code);
+std::string LinkErrorText(int code);

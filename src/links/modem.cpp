@@ -28,7 +28,7 @@ void EchoEnd() {
 
 // Any non-zero code is a failure; negative ones are reported with what was being done.
 int Report(int code, const char* doing) {
-  if (code < 0) ErrorMsg("%s %s", LinkErrorText(code), doing);
+  if (code < 0) ErrorMsg("%s %s", LinkErrorText(code).c_str(), doing);
   return code != 0 ? -1 : 0;
 }
 }  // namespace
@@ -174,7 +174,7 @@ int vekModem::ModemInit(vekPort& p) {
   int r = Install(p.Link());
   if (r != 0) {
     int status = p.Link() ? p.Link()->Status() : 0;
-    ErrorMsg("%s while trying to install modem.", LinkErrorText(status != 0 ? status : r));
+    ErrorMsg("%s while trying to install modem.", LinkErrorText(status != 0 ? status : r).c_str());
   } else {
     DebugMsg("Modem installed");
     installed = 1;

@@ -42,7 +42,9 @@ void vekPort::Release() {
 int vekPort::PortInit() {
   DebugMsg("vekPort::PortInit() com_port: %d  baud: %ld  data: %d  stop: %d  parity %c  hs: %s", com_port, baud, data,
            stop, parity, HandShakeName(hand_shake));
-  // A line that went away is opened afresh, like one that was never opened.
+  // A line that went away is opened afresh, like one that was never opened; one unplugged while
+  // idle is found here, before its settings fail for a reason that names nothing.
+  if (link) link->CheckLine();
   if (com_port != open_port || !port_open || !link_open || (link && link->Lost())) {
     Release();
     open_port = -1;
@@ -61,7 +63,7 @@ int vekPort::PortInit() {
     int status = link->Status(&errors);
     if (status != 0) {
       ErrorMsg("Cannot open COM%d.", com_port);
-      DebugMsg("%s while trying to open link (b).", LinkErrorText(status));
+      DebugMsg("%s while trying to open link (b).", LinkErrorText(status).c_str());
       return -1;
     }
     link_open = true;
@@ -80,10 +82,14 @@ int vekPort::ReportSetupFailure(const char* what, const char* fallback) {
   link_open = false;
   unsigned errors = 0;
   int status = link ? link->Status(&errors) : 0;
-  if (status != 0)
-    ErrorMsg("%s while trying to %s.", LinkErrorText(status), what);
+  const std::string reason = link ? link->SystemReason() : std::string();
+  if (status != 0 && !reason.empty())
+    ErrorMsg("%s while trying to %s of %s: %s.", LinkErrorText(status).c_str(), what, device->path().c_str(),
+             reason.c_str());
+  else if (status != 0)
+    ErrorMsg("%s while trying to %s.", LinkErrorText(status).c_str(), what);
   else if (errors != 0)
-    ErrorMsg("%s while trying to %s.", LinkErrorText(static_cast<int>(errors)), what);
+    ErrorMsg("%s while trying to %s.", LinkErrorText(static_cast<int>(errors)).c_str(), what);
   else
     ErrorMsg("%s", fallback);
   return -1;
@@ -175,9 +181,12 @@ int vekPort::FlushRx() {
   while (queued > 0) {
     int r = link->Read(chunk, queued < 256 ? queued : 256, 0);
     if (r <= 0) break;
-    if (prefs.report_inst_traffic)
+    if (prefs.report_inst_traffic) {
+      std::string shown;
       for (int i = 0; i < r; i++)
-        if (chunk[i] != 0) ConsoleWriteChar(static_cast<char>(chunk[i]), false);
+        if (chunk[i] != 0) shown += static_cast<char>(chunk[i]);
+      ConsoleWriteChars(shown, false);
+    }
     queued -= r;
   }
   return 0;
@@ -187,10 +196,10 @@ int vekPort::ToggleLine(bool rts) {
   const char* name = rts ? "RTS" : "DTR";
   if (!port_open || !link) return ErrorMsg("Attempting to toggle %s on an unopened port.", name);
   int now = rts ? link->Rts(-1) : link->Dtr(-1);
-  if (now < 0) return ErrorMsg("%s while trying to read %s.", LinkErrorText(now), name);
+  if (now < 0) return ErrorMsg("%s while trying to read %s.", LinkErrorText(now).c_str(), name);
   int want = now ? 0 : 1;
   int r = rts ? link->Rts(want) : link->Dtr(want);
-  if (r < 0) return ErrorMsg("%s while trying to set %s.", LinkErrorText(r), name);
+  if (r < 0) return ErrorMsg("%s while trying to set %s.", LinkErrorText(r).c_str(), name);
   InfoMsg("Setting %s to %d", name, want);
   return 0;
 }
@@ -209,7 +218,7 @@ int vekPort::PulseDtr() {
 int vekPort::SendBreak(bool announce) {
   if (!port_open || !link) return ErrorMsg("Attempting to send a break to an unopened port.");
   int r = link->Break(kBreakMs);
-  if (r < 0) return ErrorMsg("%s while trying to send a break.", LinkErrorText(r));
+  if (r < 0) return ErrorMsg("%s while trying to send a break.", LinkErrorText(r).c_str());
   if (announce) InfoMsg("Break sent");
   return 0;
 }
@@ -217,12 +226,13 @@ int vekPort::SendBreak(bool announce) {
 int vekPort::LineStatusReport() {
   if (!link_open || !link) return ErrorMsg("Trying to take status of unopened port.");
   if (!line_status) return ErrorMsg("No LineStatus object while trying to read port status.");
+  const bool gone = !link->CheckLine();
   line_status->Refresh();
   const unsigned e = line_status->errors;
-  const bool any = e & (LINE_RX_OVERFLOW | LINE_OVERRUN | LINE_BREAK | LINE_PARITY);
-  InfoMsg("Lines: %s  %s  %s  %s  %s,  Errors: %s%s%s%s", line_status->cd ? "CD 1" : "CD 0",
+  const bool any = gone || (e & (LINE_RX_OVERFLOW | LINE_OVERRUN | LINE_BREAK | LINE_PARITY));
+  InfoMsg("Lines: %s  %s  %s  %s  %s,  Errors: %s%s%s%s%s", line_status->cd ? "CD 1" : "CD 0",
           line_status->rts ? "RTS 1" : "RTS 0", line_status->cts ? "CTS 1" : "CTS 0",
-          line_status->dtr ? "DTR 1" : "DTR 0", line_status->dsr ? "DSR 1" : "DSR 0",
+          line_status->dtr ? "DTR 1" : "DTR 0", line_status->dsr ? "DSR 1" : "DSR 0", gone ? "device gone  " : "",
           (e & LINE_RX_OVERFLOW) ? "RX overflow  " : "", (e & LINE_OVERRUN) ? "RX overrun  " : "",
           (e & LINE_BREAK) ? "break  " : "", (e & LINE_PARITY) ? "parity error" : (any ? "" : "none"));
   return 0;

@@ -1,36 +1,42 @@
 #include "links/serial.h"
 
-#include <chrono>
+#include <cstring>
 
+#include "base/clock.h"
 #include "base/messages.h"
 
 vekSerial::vekSerial(SerialDevice& device) : SerialLink(device) { DebugMsg("Entered vekSerial constructor"); }
 
 int vekSerial::DoGetString(char* buffer, int count, int terminator, long timeout_ms) {
-  using Clock = std::chrono::steady_clock;
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
-  const int stop = terminator & 0xFF;
+  Deadline deadline(timeout_ms);
+  const uint8_t stop = static_cast<uint8_t>(terminator & 0xFF);
   int n = 0;
   while (n < count) {
-    long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    int c = ReadByte(left > 0 ? left : 0);
-    if (c == GCPP_TIMEOUT) {
+    // What is waiting, in one read; bytes behind the terminator go back for the next reader.
+    int got = ReadSome(reinterpret_cast<uint8_t*>(buffer) + n, count - n, deadline.MsLeft());
+    if (got == 0) {
       buffer[n] = '\0';
       DebugMsg("DoGetString returning GCPP_TIMEOUT on character %d", n);
       return GCPP_TIMEOUT;
     }
-    if (c < 0) {
+    if (got < 0) {
       buffer[n] = '\0';
-      return c;
+      return got;
     }
-    buffer[n++] = static_cast<char>(c);
-    if (c == stop) break;
+    const void* end = memchr(buffer + n, stop, static_cast<size_t>(got));
+    if (end) {
+      const int used = static_cast<int>(static_cast<const char*>(end) - buffer) + 1;
+      Unread(reinterpret_cast<const uint8_t*>(buffer) + used, n + got - used);
+      n = used;
+      break;
+    }
+    n += got;
   }
   buffer[n] = '\0';
   return n;
 }
 
 void vekSerial::OnLineLost(int code) {
-  ErrorMsg("%s: the serial line %s has closed or gone away. Comm|Connect opens it again.", LinkErrorText(code),
+  ErrorMsg("%s: the serial line %s has closed or gone away. Comm|Connect opens it again.", LinkErrorText(code).c_str(),
            device().path().c_str());
 }

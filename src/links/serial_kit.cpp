@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -175,18 +176,18 @@ int DataFormat::SetUp(long baud, char parity, int data, int stop) {
   unsigned flags = 0;
   if (int r = FormatFlags(parity, data, stop, &flags); r != 0) return l.Fail(r);
   termios tio{};
-  if (tcgetattr(fd, &tio) != 0) return l.Fail(GCPP_SYSTEM_CALL);
+  if (tcgetattr(fd, &tio) != 0) return l.FailSystem(GCPP_SYSTEM_CALL);
   tio.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
   tio.c_cflag |= flags;
   // Count parity errors when there is parity to check.
   if (flags & PARENB) tio.c_iflag |= INPCK; else tio.c_iflag &= ~INPCK;
   cfsetispeed(&tio, speed);
   cfsetospeed(&tio, speed);
-  if (tcsetattr(fd, TCSANOW, &tio) != 0) return l.Fail(errno == EINVAL ? GCPP_BAD_BAUD : GCPP_SYSTEM_CALL);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return errno == EINVAL ? l.Fail(GCPP_BAD_BAUD) : l.FailSystem(GCPP_SYSTEM_CALL);
   // A driver may quietly keep its own speed. (Pseudo-terminals always keep 8 bits and no parity,
   // so the frame is not checked back.)
   termios check{};
-  if (tcgetattr(fd, &check) != 0) return l.Fail(GCPP_SYSTEM_CALL);
+  if (tcgetattr(fd, &check) != 0) return l.FailSystem(GCPP_SYSTEM_CALL);
   if (cfgetospeed(&check) != speed) return l.Fail(GCPP_BAD_BAUD);
   return l.Ok();
 }
@@ -229,7 +230,34 @@ SerialLink::~SerialLink() = default;
 
 int SerialLink::Fail(int code) {
   last_error_ = code;
+  last_errno_ = 0;
   return code;
+}
+
+int SerialLink::FailSystem(int code) {
+  const int err = errno;
+  if (err == EIO || err == ENODEV || err == ENXIO) Lose(code);
+  last_error_ = code;
+  last_errno_ = err;
+  return code;
+}
+
+std::string SerialLink::SystemReason() const { return last_errno_ ? strerror(last_errno_) : ""; }
+
+bool SerialLink::CheckLine() {
+  if (device_.lost) return false;
+  const int fd = device_.fd();
+  if (fd < 0) return false;
+  short revents = 0;
+  if (PollOne(fd, POLLIN, 0, &revents) > 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    // What arrived before the end can still be read; a device that has gone refuses even to count it.
+    int n = 0;
+    if (!(revents & POLLIN) || ioctl(fd, TIOCINQ, &n) != 0) {
+      Lose(GCPP_READ_ERROR);
+      return false;
+    }
+  }
+  return true;
 }
 
 int SerialLink::Lose(int code) {
@@ -251,7 +279,7 @@ int SerialLink::SetHandshake(RxHandshake rx, TxFlow tx) {
   int fd = device_.fd();
   if (fd < 0) return Fail(GCPP_NO_LINK);
   termios tio{};
-  if (tcgetattr(fd, &tio) != 0) return Fail(GCPP_SYSTEM_CALL);
+  if (tcgetattr(fd, &tio) != 0) return FailSystem(GCPP_SYSTEM_CALL);
   tio.c_cflag &= ~CRTSCTS;
   tio.c_iflag &= ~(IXON | IXOFF | IXANY);
   if (rx == RxHandshake::kDtr || tx == TxFlow::kDsr) return Fail(GCPP_BAD_HANDSHAKE);
@@ -262,7 +290,7 @@ int SerialLink::SetHandshake(RxHandshake rx, TxFlow tx) {
   if (tx == TxFlow::kXon) tio.c_iflag |= IXON;
   tio.c_cc[VSTART] = 0x11;
   tio.c_cc[VSTOP] = 0x13;
-  if (tcsetattr(fd, TCSANOW, &tio) != 0) return Fail(GCPP_SYSTEM_CALL);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return FailSystem(GCPP_SYSTEM_CALL);
   return Ok();
 }
 
@@ -276,20 +304,21 @@ int SerialLink::SetQueueSize(int size, int xoff) {
 }
 
 int SerialLink::RxCount() {
-  if (device_.lost) return Fail(GCPP_READ_ERROR);
+  if (device_.lost) return pending_.empty() ? Fail(GCPP_READ_ERROR) : static_cast<int>(pending_.size());
   int n = 0;
-  if (ioctl(device_.fd(), TIOCINQ, &n) != 0) return Fail(GCPP_SYSTEM_CALL);
-  return n;
+  if (ioctl(device_.fd(), TIOCINQ, &n) != 0) return FailSystem(GCPP_SYSTEM_CALL);
+  return n + static_cast<int>(pending_.size());
 }
 
 int SerialLink::TxCount() {
   if (device_.lost) return Fail(GCPP_WRITE_ERROR);
   int n = 0;
-  if (ioctl(device_.fd(), TIOCOUTQ, &n) != 0) return Fail(GCPP_SYSTEM_CALL);
+  if (ioctl(device_.fd(), TIOCOUTQ, &n) != 0) return FailSystem(GCPP_SYSTEM_CALL);
   return n;
 }
 
 bool SerialLink::WaitReadable(long timeout_ms) {
+  if (!pending_.empty()) return true;
   if (device_.lost || device_.fd() < 0) return true;
   return PollOne(device_.fd(), POLLIN, static_cast<int>(timeout_ms < 0 ? 0 : timeout_ms)) > 0;
 }
@@ -301,12 +330,47 @@ int SerialLink::ReadByte(long timeout_ms) {
   return r == 1 ? static_cast<int>(b) : static_cast<int>(GCPP_TIMEOUT);
 }
 
+int SerialLink::TakePending(uint8_t* buffer, int n) {
+  const int take = std::min(n, static_cast<int>(pending_.size()));
+  if (take <= 0) return 0;
+  memcpy(buffer, pending_.data(), static_cast<size_t>(take));
+  pending_.erase(0, static_cast<size_t>(take));
+  return take;
+}
+
+void SerialLink::Unread(const uint8_t* bytes, int n) {
+  if (n > 0) pending_.insert(0, reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+}
+
+int SerialLink::ReadSome(uint8_t* buffer, int n, long timeout_ms) {
+  if (device_.fd() < 0) return Fail(GCPP_NO_LINK);
+  if (n <= 0) return 0;
+  if (int got = TakePending(buffer, n); got > 0) return got;
+  if (device_.lost) return Fail(GCPP_READ_ERROR);
+  Deadline deadline(timeout_ms);
+  for (;;) {
+    ssize_t r = ::read(device_.fd(), buffer, static_cast<size_t>(n));
+    if (r > 0) return static_cast<int>(r);
+    if (r == 0) return Lose(GCPP_READ_ERROR);  // the peer hung up
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return Lose(GCPP_READ_ERROR);
+    int left = deadline.MsLeft();
+    if (left == 0) return 0;
+    short revents = 0;
+    int ready = PollOne(device_.fd(), POLLIN, left, &revents);
+    if (ready < 0) return Fail(GCPP_SYSTEM_CALL);
+    // A hang-up with nothing to read would wake poll at once for ever.
+    if (ready > 0 && !(revents & POLLIN) && (revents & (POLLHUP | POLLERR | POLLNVAL))) return Lose(GCPP_READ_ERROR);
+  }
+}
+
 int SerialLink::Read(uint8_t* buffer, int n, long timeout_ms) {
   if (device_.fd() < 0) return Fail(GCPP_NO_LINK);
-  if (device_.lost) return Fail(GCPP_READ_ERROR);
   if (n <= 0) return 0;
+  int got = TakePending(buffer, n);
+  if (got == n) return got;
+  if (device_.lost) return got > 0 ? got : Fail(GCPP_READ_ERROR);
   Deadline deadline(timeout_ms);
-  int got = 0;
   for (;;) {
     ssize_t r = ::read(device_.fd(), buffer + got, static_cast<size_t>(n - got));
     if (r > 0) {
@@ -363,8 +427,8 @@ int SerialLink::WriteByte(uint8_t byte) {
 
 int SerialLink::Discard(KitQueue queue) {
   if (device_.fd() < 0) return Fail(GCPP_NO_LINK);
-  if (tcflush(device_.fd(), queue == KitQueue::kRx ? TCIFLUSH : TCOFLUSH) != 0)
-    return errno == EIO ? Lose(GCPP_SYSTEM_CALL) : Fail(GCPP_SYSTEM_CALL);
+  if (queue == KitQueue::kRx) pending_.clear();
+  if (tcflush(device_.fd(), queue == KitQueue::kRx ? TCIFLUSH : TCOFLUSH) != 0) return FailSystem(GCPP_SYSTEM_CALL);
   return Ok();
 }
 

@@ -108,6 +108,11 @@ class SerialLink {
 
   int ReadByte(long timeout_ms);                         // 0..255 or GCPP_TIMEOUT or a code
   int Read(uint8_t* buffer, int n, long timeout_ms);    // count read (n unless the time ran out) or a code
+  // Waits up to timeout_ms for something to read, then takes what is waiting, up to n bytes, in
+  // one read: the count (0 when the time ran out) or a code.
+  int ReadSome(uint8_t* buffer, int n, long timeout_ms);
+  // Puts bytes read too far back in front of what is waiting: the next read takes them first.
+  void Unread(const uint8_t* bytes, int n);
   // Waits up to timeout_ms for a byte to read; true when one is there (or the line is gone).
   bool WaitReadable(long timeout_ms);
   int Write(const uint8_t* buffer, int length);          // count written or a code
@@ -120,20 +125,35 @@ class SerialLink {
   int Break(int ms = 300);
 
   bool Lost() const { return device_.lost; }
+  // Looks whether the device is still there without reading from it (a device unplugged while
+  // the line is idle); false, and the loss reported once, when it is gone.
+  bool CheckLine();
+  // The system's words for the last failed system call ("Input/output error"), empty when the
+  // last failure was none.
+  std::string SystemReason() const;
 
  protected:
   // The device has just been found gone; called once per loss.
   virtual void OnLineLost(int code) { (void)code; }
   int Fail(int code);
-  int Ok() { return last_error_ = 0; }
+  // A failed system call: its errno is kept for SystemReason, and a device that has gone away
+  // (EIO, ENODEV, ENXIO) counts as lost.
+  int FailSystem(int code);
+  int Ok() {
+    last_errno_ = 0;
+    return last_error_ = 0;
+  }
 
  private:
   friend class DataFormat;
   friend class LineStatus;
   int Lose(int code);
   int ControlLine(ModemLines::Line line, int state);
+  int TakePending(uint8_t* buffer, int n);
   SerialDevice& device_;
+  std::string pending_;  // read from the device and put back, taken before the device's queue
   DataFormat data_format_;
   LineStatus line_status_;
   int last_error_ = 0;
+  int last_errno_ = 0;
 };

@@ -1,21 +1,12 @@
 #include "links/tcpip.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "base/messages.h"
 #include "base/clock.h"
 #include "links/link_errors.h"
-#include "links/port.h"
 #include "links/reply_checks.h"
-
-namespace {
-using Clock = std::chrono::steady_clock;
-
-}  // namespace
+#include "links/reply_framing.h"
 
 tcpip::tcpip() {
   peer.sin_family = AF_INET;
@@ -27,20 +18,43 @@ uint16_t tcpip::SplitPort(const std::string& text, std::string* host) {
   size_t colon = text.find(':');
   if (host) *host = text.substr(0, colon);
   if (colon == std::string::npos) return kDefaultPort;
-  return static_cast<uint16_t>(strtoul(text.c_str() + colon + 1, nullptr, 10));
+  // Only a whole number in range is a port: ":99999" is no port, not 34463.
+  const std::string digits = text.substr(colon + 1);
+  unsigned long number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + static_cast<unsigned long>(c - '0');
+    if (number > 65535) return 0;
+  }
+  return static_cast<uint16_t>(digits.empty() ? 0 : number);
 }
 
 int tcpip::SetAddress(const std::string& host, uint16_t new_port) {
   in_addr address{};
+  // A bad address leaves no peer at all: an earlier one is not what the user asked for now.
+  has_peer_ = false;
   if (!ResolveHost(host, address)) return ErrorMsg("TCPIP: invalid IP address %s", host.c_str());
+  if (new_port == 0) return ErrorMsg("TCPIP: invalid port 0 for %s", host.c_str());
   port = new_port;
   peer.sin_family = AF_INET;
   peer.sin_port = htons(port);
   peer.sin_addr = address;
+  has_peer_ = true;
   return 0;
 }
 
+int tcpip::SetAddressText(const std::string& text) {
+  std::string host;
+  const uint16_t number = SplitPort(text, &host);
+  if (number == 0) {
+    has_peer_ = false;
+    return ErrorMsg("TCPIP: invalid port in %s: a port is a number from 1 to 65535", text.c_str());
+  }
+  return SetAddress(host, number);
+}
+
 int tcpip::Connect() {
+  if (!has_peer_) return ErrorMsg("TCPIP: no valid IP address has been set; not connecting.");
   std::string dotted = DottedAddress(peer);
   DebugMsg("Attempting to connect to IP %s", dotted.c_str());
   if (socket.CreateSocket() != 0) return ErrorMsg("Error on CreateSocket() error=%d", socket.LastError());
@@ -91,126 +105,91 @@ int tcpip::WriteData(const void* bytes, size_t n) {
   return socket.Write(bytes, n) ? 0 : -1;
 }
 
-// Reads what arrives within left_ms into buffer[have .. limit): 0 with got (0 when the time ran
-// out), -1 when the read failed or the peer closed.
-int tcpip::ReadMore(char* buffer, size_t have, size_t limit, size_t& got, int left_ms) {
-  got = 0;
-  if (have >= limit) return 0;
-  if (!socket.WaitReadable(left_ms)) return 0;
-  if (!socket.Read(buffer + have, limit - have, got)) return socket.LastError() == kSockWouldBlock ? 0 : -1;
-  return got == 0 ? -1 : 0;
-}
-
 int tcpip::DoReadResponseReturned(bool report, char* buffer, bool* stale) {
-  const size_t limit = kReplySize - 1;
+  const size_t limit = kReplySize - 1;  // the last byte stays zero
   memset(buffer, 0, kReplySize);
 
-  // 1. Wait for the first bytes.
-  if (!socket.WaitReadable(reply_wait_ms) || socket.BytesWaiting() <= 0) {
+  // 1. Wait for the first bytes (or the instrument's end of the connection).
+  if (!socket.WaitReadable(reply_wait_ms)) return GCPP_TIMEOUT;
+
+  // 2.-4. and 6. Read what has arrived, then more as it comes, until the framing says the reply
+  // is whole or the completion time has passed.
+  Deadline completion(completion_ms);
+  ReplyAssembly reply(ReplyLink::kTcpip, buffer, limit);
+  bool first = true, failed = false, closed = false;
+  int first_error = 0;
+  for (size_t want; (want = reply.Room()) > 0;) {
+    if (!first) {
+      if (!socket.WaitReadable(completion.MsLeft())) break;  // the time ran out
+      if (reply.frame().binary) DebugMsg("ReadResponseExtra %p, size %d", static_cast<void*>(this), static_cast<int>(want));
+    }
+    size_t got = 0;
+    if (!socket.Read(reply.Next(), want, got)) {
+      failed = true;
+      first_error = socket.LastError();
+      break;
+    }
+    if (got == 0) {
+      failed = closed = true;
+      break;
+    }
+    reply.Add(got);
+    if (first) {
+      DebugMsg("ReadResponseReturn chars %d", static_cast<int>(reply.have()));
+      DebugMsg("tcpip::DoReadResponseReturned count = %d, '%s'", static_cast<int>(reply.have()), buffer);
+    } else if (reply.frame().binary) {
+      DebugMsg("ReadResponseReturnExtra %p, chars %d", static_cast<void*>(this), static_cast<int>(got));
+    }
+    first = false;
+  }
+  const ReplyFrame& frame = reply.frame();
+  const size_t have = reply.have();
+  if (!frame.binary && !failed) DebugMsg("DoReadResponse(\"%s\")", buffer);
+
+  // 5.
+  SleepMs(pause_ms);
+  if (closed) {
+    // An end of file is no reply that is late: the connection is gone until Connect again.
+    ErrorMsg("TCPIP: the instrument at %s closed the connection.", DottedAddress(peer).c_str());
+    socket.Close();
     return GCPP_TIMEOUT;
   }
-
-  // 2. What has arrived.
-  size_t count = 0;
-  if (!socket.Read(buffer, limit, count) || count == 0) {
-    int err = count == 0 && socket.LastError() != kSockWouldBlock ? kSockReset : socket.LastError();
-    if (report) {
+  if (failed) {
+    if (report)
       ErrorMsg("Error while reading response from instrument %p.", static_cast<void*>(this));
-    } else if (err != kSockWouldBlock) {
-      ErrorMsg("Error while trying to read response %d", err);
-    } else {
+    else if (!first)
+      DebugMsg("Error while reading response from instrument %p.", static_cast<void*>(this));
+    else if (first_error != kSockWouldBlock)
+      ErrorMsg("Error while trying to read response %d", first_error);
+    else {
       DebugMsg("Doreadresponse would block");
       DebugMsg("Error while reading response from instrument %p.", static_cast<void*>(this));
     }
     return GCPP_TIMEOUT;
   }
-  DebugMsg("ReadResponseReturn chars %d", static_cast<int>(count));
-  DebugMsg("tcpip::DoReadResponseReturned count = %d, '%s'", static_cast<int>(count), buffer);
 
-  auto fail = [&]() {
-    if (report)
-      ErrorMsg("Error while reading response from instrument %p.", static_cast<void*>(this));
-    else
-      DebugMsg("Error while reading response from instrument %p.", static_cast<void*>(this));
-    return GCPP_TIMEOUT;
-  };
-
-  // 4. A binary block is complete when its length field is reached.
-  const bool binary = IsBinaryType(static_cast<uint8_t>(buffer[0]));
-  int result = binary ? -3 : 0;
-  bool read_failed = false;
-  size_t block = 0;
-  bool cut = false;
-  Deadline deadline(completion_ms);
-  if (binary) {
-    // Until the length field has arrived there is no telling how long the block is.
-    while (count < 3 && deadline.MsLeft() > 0) {
-      size_t got;
-      if (ReadMore(buffer, count, limit, got, deadline.MsLeft()) != 0) {
-        read_failed = true;
-        break;
-      }
-      count += got;
-    }
-    unsigned length = count >= 3 ? BinaryLengthField(buffer) : 0;
-    cut = length > limit;
-    size_t want = cut ? limit : length;
-    while (!read_failed && count < want && deadline.MsLeft() > 0) {
-      DebugMsg("ReadResponseExtra %p, size %d", static_cast<void*>(this), static_cast<int>(want - count));
-      size_t got;
-      if (ReadMore(buffer, count, want, got, deadline.MsLeft()) != 0) {
-        read_failed = true;
-        break;
-      }
-      DebugMsg("ReadResponseReturnExtra %p, chars %d", static_cast<void*>(this), static_cast<int>(got));
-      count += got;
-    }
-    block = length < count ? length : count;
-    if (!read_failed && length < 3) {
-      SleepMs(pause_ms);
-      return ErrorMsg("Malformed binary reply (length %u) from instrument %p.", length, static_cast<void*>(this));
-    }
-  } else {
-    DebugMsg("DoReadResponse(\"%s\")", buffer);
-  }
-
-  // 5.
-  SleepMs(pause_ms);
-  if (read_failed) return fail();
-
-  if (binary) {
-    if (cut) {
+  if (frame.binary) {
+    if (reply.Malformed())
+      return ErrorMsg("Malformed binary reply (length %u) from instrument %p.", frame.length_field,
+                      static_cast<void*>(this));
+    if (reply.TooLong()) {
       Flush();
-      return ErrorMsg("Binary reply of %u bytes from instrument %p is longer than %d bytes.",
-                      BinaryLengthField(buffer), static_cast<void*>(this), static_cast<int>(limit));
+      return ErrorMsg("Binary reply of %u bytes from instrument %p is longer than %d bytes.", frame.length_field,
+                      static_cast<void*>(this), static_cast<int>(limit));
     }
-    // 8. No checksum on this link.
+    // 8. No checksum on this link; a block cut short is returned as it is.
+    const size_t block = frame.length_field < have ? frame.length_field : have;
     if (BinaryStale(buffer, block)) {
       if (stale) *stale = true;
       DebugMsg("Binary stale layout detected");
     }
-    return result;
+    return -3;
   }
 
-  // 6. The line end is CR and one more byte.
-  auto complete = [](const char* piece, size_t n) { return n >= 2 && piece[n - 2] == '\r'; };
-  if (!complete(buffer, count)) {
-    std::vector<char> side(limit);
-    bool done = false;
-    while (!done && deadline.MsLeft() > 0 && count < limit) {
-      size_t got;
-      if (ReadMore(side.data(), 0, limit - count, got, deadline.MsLeft()) != 0) return fail();
-      if (got == 0) continue;
-      memcpy(buffer + count, side.data(), got);
-      count += got;
-      done = complete(side.data(), got) || complete(buffer, count);
-    }
-    if (!done)
-      ErrorMsg("Full response from instrument not received - no cr on end of ascii response!");
-  }
-
+  if (frame.state != ReplyFrame::State::kComplete)
+    ErrorMsg("Full response from instrument not received - no cr on end of ascii response!");
   // 7.
-  return CheckAsciiReply(buffer, count, 2, -1, stale, "ASCII stale layout detected");
+  return CheckAsciiReply(buffer, have, 2, -1, stale, "ASCII stale layout detected");
 }
 
 void tcpip::CloseInst() {

@@ -15,10 +15,15 @@ class tcpip {
   tcpip();
 
   // Cuts `text` at its first ':' into the host part (kept in `host`) and returns the port
-  // after the colon; 9880 when there is none.
+  // after the colon; 9880 when there is none, 0 when what follows the colon is no port number
+  // (1..65535).
   uint16_t SplitPort(const std::string& text, std::string* host = nullptr);
-  // 0, or -1 after "TCPIP: invalid IP address %s".
+  // 0, or -1 after "TCPIP: invalid IP address %s" (or a port of 0). Until an address has been
+  // set the link does not connect anywhere.
   int SetAddress(const std::string& host, uint16_t port);
+  // SplitPort and SetAddress of an address text as the user writes it: 0 or -1, reported.
+  int SetAddressText(const std::string& text);
+  bool HasAddress() const { return has_peer_; }
   int Connect();  // 0 or -1
   int WriteCommand(const char* command);  // 0 or -1
   void Flush();
@@ -38,5 +43,5 @@ class tcpip {
   int pause_ms = 150;  // the instruments need this much quiet around an exchange
 
  private:
-  int ReadMore(char* buffer, size_t have, size_t limit, size_t& got, int left_ms);
+  bool has_peer_ = false;
 };

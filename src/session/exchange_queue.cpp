@@ -2,9 +2,43 @@
 
 #include <pthread.h>
 
+#include <list>
+
 #include "base/messages.h"
 
 ExchangeQueue* serial_queue = nullptr;
+
+namespace {
+std::mutex retired_mutex;
+std::list<std::unique_ptr<ExchangeQueue>> retired;
+}  // namespace
+
+void ExchangeQueue::Retire(std::unique_ptr<ExchangeQueue> queue) {
+  {
+    std::lock_guard lock(queue->mutex_);
+    queue->retiring_ = true;
+    if (!queue->thread_.joinable()) queue->finished_ = true;
+    queue->wake_.notify_one();
+  }
+  std::lock_guard lock(retired_mutex);
+  retired.push_back(std::move(queue));
+}
+
+void ExchangeQueue::ReapRetired(bool all) {
+  std::list<std::unique_ptr<ExchangeQueue>> done;
+  {
+    std::lock_guard lock(retired_mutex);
+    for (auto it = retired.begin(); it != retired.end();) {
+      if (all || (*it)->finished_) {
+        done.push_back(std::move(*it));
+        it = retired.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  done.clear();  // joins: at once for finished ones, after an interrupt for the rest
+}
 
 ExchangeQueue::ExchangeQueue(std::string name) : name_(std::move(name)) {}
 
@@ -37,8 +71,8 @@ void ExchangeQueue::Run() {
   SetThreadInterrupt(&interrupt_);
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-    if (stopping_) break;
+    wake_.wait(lock, [this] { return stopping_ || retiring_ || !jobs_.empty(); });
+    if (stopping_ || (retiring_ && jobs_.empty())) break;
     Entry entry = std::move(jobs_.front());
     jobs_.pop_front();
     lock.unlock();
@@ -51,4 +85,5 @@ void ExchangeQueue::Run() {
     if (jobs_.empty()) busy_ = false;
   }
   SetThreadInterrupt(nullptr);
+  finished_ = true;
 }

@@ -58,6 +58,12 @@ class ExchangeQueue {
   void Stop();
   const std::string& Name() const { return name_; }
 
+  // A queue whose owner has gone (a closed window's connection): it runs what is queued, then
+  // its thread ends. Retired queues are deleted by ReapRetired, without waiting for one that
+  // is still busy unless `all` (the program's end, which stops them first).
+  static void Retire(std::unique_ptr<ExchangeQueue> queue);
+  static void ReapRetired(bool all);
+
  private:
   void Run();
 
@@ -71,6 +77,8 @@ class ExchangeQueue {
   std::deque<Entry> jobs_;
   std::atomic<bool> busy_{false};
   std::atomic<bool> stopping_{false};
+  bool retiring_ = false;
+  std::atomic<bool> finished_{false};
   WaitInterrupt interrupt_;
   std::thread thread_;
 };

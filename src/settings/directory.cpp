@@ -7,6 +7,7 @@
 #include "base/work_dir.h"
 #include "base/fixed_text.h"
 #include "links/port.h"
+#include "links/serial_kit.h"
 #include "settings/ini_file.h"
 #include "settings/preferences.h"
 
@@ -14,6 +15,17 @@ std::array<std::unique_ptr<DirectoryEntry>, kDirectorySlots> dialing_directory;
 
 namespace {
 int untitled_count = 0;
+
+// The [Directory] lines from the first location the table had no slot for, as they stand in the
+// file; a save writes them back behind the table's entries.
+std::string unloaded_lines;
+int unloaded_count = 0;
+
+// The speeds a serial line can be set to.
+constexpr long kLineSpeeds[] = {50,     75,     110,    134,     150,     200,     300,     600,
+                                1200,   1800,   2400,   4800,    9600,    19200,   38400,   57600,
+                                115200, 230400, 460800, 500000,  576000,  921600,  1000000, 1152000,
+                                1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
 
 // The default directory's number and addresses: a test line with four analysers.
 constexpr const char* kDefaultPhone = "555-0142";
@@ -32,7 +44,51 @@ void ScanInto(const char* v, T& field) {
   int32_t n;
   if (ScanSigned(v, n)) field = static_cast<T>(n);
 }
+
+bool LineSpeed(int64_t baud) {
+  for (long s : kLineSpeeds)
+    if (s == baud) return true;
+  return false;
+}
+
+// Whether a location's line settings can be set up on a serial line: what is not possible is
+// reported when the directory is read and replaced by the untitled entry's value, so that what
+// the dialog shows is what connecting uses.
+const char* LineSettingProblem(const char* key, int64_t n) {
+  unsigned flags;
+  if (strcmp(key, "com_port") == 0) return n >= 1 && n <= 8 ? nullptr : "is not a port 1-8";
+  if (strcmp(key, "baud_rate") == 0) return LineSpeed(n) ? nullptr : "is not a speed a serial line runs at";
+  if (strcmp(key, "data_bits") == 0)
+    return n >= 0 && n <= 99 && FormatFlags('N', static_cast<int>(n), 1, &flags) == 0 ? nullptr : "is not 5-8";
+  if (strcmp(key, "stop_bits") == 0)
+    return n >= 0 && n <= 99 && FormatFlags('N', 8, static_cast<int>(n), &flags) == 0 ? nullptr : "is not 1 or 2";
+  if (strcmp(key, "hand_shake") == 0)
+    return n >= 0 && n <= 3 ? nullptr : "is not none, xon_xoff, rts_cts or dtr_dsr (0-3)";
+  return nullptr;
+}
+
+// Reads a line setting of the current location; what cannot be used is said, and the field keeps
+// its value.
+void ReadLineSetting(const std::string& path, const DirectoryEntry& e, const char* key, const char* v,
+                     int32_t& field) {
+  int64_t n;
+  const char* why = ScanWide(v, n) ? LineSettingProblem(key, n) : "is not a number";
+  if (!why) {
+    field = static_cast<int32_t>(n);
+    return;
+  }
+  WarningMsg("%s: location \"%s\": %s=%s %s; %d is used instead.", path.c_str(), e.location.c_str(), key, v, why,
+             field);
+}
 }  // namespace
+
+void ClearDirectory() {
+  for (auto& slot : dialing_directory) slot.reset();
+  unloaded_lines.clear();
+  unloaded_count = 0;
+}
+
+int UnloadedLocations() { return unloaded_count; }
 
 void ResetUntitledCount() { untitled_count = 0; }
 
@@ -97,26 +153,35 @@ int LoadDirectory(const std::string& file_name, bool announce) {
   DirectoryEntry* current = dialing_directory[0].get();
   InitUntitledEntry(*current);
   int last = -1;
-  bool too_many = false;
+  unloaded_lines.clear();
+  unloaded_count = 0;
   std::string line;
   while (ReadIniLine(f, line)) {
     LowerCase(line);
     if (line.find("[directory]") != std::string::npos) break;
   }
   while (ReadIniLine(f, line)) {
+    // A later section header ends the directory: that section is someone else's.
+    if (line.starts_with('[')) break;
+    const char* v = line.starts_with("location=") ? line.c_str() + 9 : nullptr;
+    if (v && last + 1 >= kDirectorySlots) {
+      // A location beyond the table is kept as text, with everything after it, for the next save.
+      if (unloaded_count == 0) {
+        std::string name = line.substr(9);
+        StripLineEnd(name);
+        ErrorMsg("Dialing directory \"%s\" holds more than %d locations; \"%s\" and those after it were not loaded. "
+                 "They stay in the file as they are.",
+                 path.c_str(), kDirectorySlots, name.c_str());
+      }
+      ++unloaded_count;
+    }
+    if (unloaded_count > 0) {
+      unloaded_lines += line;
+      continue;
+    }
     StripLineEnd(line);
     if (line.starts_with("//") || line.starts_with(';')) continue;
-    const char* v;
     if ((v = Value(line, "location="))) {
-      if (last + 1 >= kDirectorySlots) {
-        // A 257th location has no slot: it and its keys are left out, and said so once.
-        if (!too_many)
-          ErrorMsg("Dialing directory \"%s\" holds more than %d locations; \"%s\" and those after it were not loaded.",
-                   path.c_str(), kDirectorySlots, v);
-        too_many = true;
-        current = nullptr;
-        continue;
-      }
       ++last;
       if (!dialing_directory[last]) dialing_directory[last] = std::make_unique<DirectoryEntry>();
       current = dialing_directory[last].get();
@@ -125,7 +190,9 @@ int LoadDirectory(const std::string& file_name, bool announce) {
       DebugMsg("Loading \"%s\" into %d", current->location.c_str(), last);
       continue;
     }
-    if (!current) continue;
+    // Keys before the first location would fill slot 0, which that location starts afresh.
+    if (last < 0) continue;
+    auto setting = [&](const char* key, int32_t& field) { ReadLineSetting(path, *current, key, v, field); };
     if ((v = Value(line, "phone_number="))) {
       current->phone_number = CutText(v, kPhoneNumberCap);
     } else if ((v = Value(line, "autodial_modem="))) {
@@ -133,13 +200,13 @@ int LoadDirectory(const std::string& file_name, bool announce) {
     } else if ((v = Value(line, "autopoll_inst="))) {
       ScanInto(v, current->autopoll_inst);
     } else if ((v = Value(line, "com_port="))) {
-      ScanInto(v, current->com_port);
+      setting("com_port", current->com_port);
     } else if ((v = Value(line, "baud_rate="))) {
-      ScanInto(v, current->baud_rate);
+      setting("baud_rate", current->baud_rate);
     } else if ((v = Value(line, "data_bits="))) {
-      ScanInto(v, current->data_bits);
+      setting("data_bits", current->data_bits);
     } else if ((v = Value(line, "stop_bits="))) {
-      ScanInto(v, current->stop_bits);
+      setting("stop_bits", current->stop_bits);
     } else if ((v = Value(line, "hand_shake="))) {
       // The words are what the file holds; numbers are what older files hold.
       bool word = false;
@@ -148,11 +215,17 @@ int LoadDirectory(const std::string& file_name, bool announce) {
           current->hand_shake = i;
           word = true;
         }
-      if (!word) ScanInto(v, current->hand_shake);
+      if (!word) setting("hand_shake", current->hand_shake);
     } else if ((v = Value(line, "modem_flag="))) {
       ScanInto(v, current->modem_flag);
     } else if ((v = Value(line, "parity="))) {
-      if (*v) current->parity = *v;
+      unsigned flags;
+      if (*v && FormatFlags(*v, 8, 1, &flags) == 0) {
+        current->parity = *v;
+      } else {
+        WarningMsg("%s: location \"%s\": parity=%s is not N, E, O, M or S; %c is used instead.", path.c_str(),
+                   current->location.c_str(), v, current->parity);
+      }
     } else if ((v = Value(line, "polling_configuration="))) {
       ParsePollingList(v, current->polling_configuration);
     }
@@ -220,12 +293,23 @@ int SaveDirectory(const std::string& file_name) {
       LowerCase(line);
       header_seen = line.find("[directory]") != std::string::npos;
     }
-    fclose(file.old_file);
   }
   if (!header_seen) fprintf(file.new_file, "\n[Directory]\n");
   for (int i = 0; i < kDirectorySlots && dialing_directory[i]; ++i) {
     DebugMsg("Saving entry %d \"%s\"", i, dialing_directory[i]->location.c_str());
     WriteEntry(file.new_file, *dialing_directory[i]);
+  }
+  // The locations the table had no room for, unchanged, in their place behind the others.
+  fputs(unloaded_lines.c_str(), file.new_file);
+  if (file.old_file) {
+    // Sections after the directory are someone else's: kept as they are.
+    std::string line;
+    bool later = false;
+    while (ReadIniLine(file.old_file, line)) {
+      later = later || line.starts_with('[');
+      if (later) fputs(line.c_str(), file.new_file);
+    }
+    fclose(file.old_file);
   }
 
   const std::string backup_path = WorkPath(kIniBackup);

@@ -37,10 +37,20 @@ extern std::array<std::unique_ptr<DirectoryEntry>, kDirectorySlots> dialing_dire
 void InitUntitledEntry(DirectoryEntry& e);
 void InitDefaultEntry(DirectoryEntry& e);
 
+// Fills the table from the [Directory] section, which ends at the file's end or at a later section
+// header. A line setting no serial line can have is reported and the untitled entry's value used.
 int LoadDirectory(const std::string& file_name, bool announce);
+// Rewrites the file: what stands before [Directory] and the sections after it are kept, the table's
+// entries replace the loaded ones, and the locations a load had no room for follow them unchanged.
 int SaveDirectory(const std::string& file_name);
 int FindDirectoryEntry(std::string& name, bool update);
 int ApplyDirectoryEntry(int slot);
+
+// Empties the table and forgets the locations a load had no room for.
+void ClearDirectory();
+// Locations of the file beyond the table's 256 slots: not loaded, kept as text, and written back
+// unchanged behind the table's entries by every save.
+int UnloadedLocations();
 
 // Number of entries (index of the first empty slot).
 int DirectoryCount();

@@ -61,6 +61,26 @@ bool ScanSigned(const char* text, int32_t& value) {
   return true;
 }
 
+bool ScanWide(const char* text, int64_t& value) {
+  const char* start = NumberStart(text);
+  if (!start) return false;
+  value = strtoll(start, nullptr, 10);
+  return true;
+}
+
+std::string SectionName(const std::string& header) {
+  size_t begin = header.find('[');
+  begin = begin == std::string::npos ? 0 : begin + 1;
+  size_t end = header.find(']', begin);
+  std::string name = header.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
+  size_t lead = 0;
+  while (lead < name.size() && std::isspace(static_cast<unsigned char>(name[lead]))) ++lead;
+  name.erase(0, lead);
+  LowerCase(name);
+  return name;
+}
+
 bool ScanUnsigned(const char* text, uint32_t& value) {
   int32_t v = 0;
   if (!ScanSigned(text, v)) return false;

@@ -29,6 +29,11 @@ void StripLineEnd(std::string& text);
 // number stands there. The result keeps the low 32 bits.
 bool ScanSigned(const char* text, int32_t& value);
 bool ScanUnsigned(const char* text, uint32_t& value);
+// The same scan without cutting to 32 bits (saturating), for checking a value's range.
+bool ScanWide(const char* text, int64_t& value);
+
+// The lower-case name of a section header line ("[Modem] ; note" gives "modem").
+std::string SectionName(const std::string& header);
 
 // The two files of a rewrite of tavox.ini: the old one to copy from (null when it could not be
 // opened, which is reported) and the new one, already holding the header.

@@ -65,6 +65,10 @@ extern Preferences prefs;
 inline constexpr const char* kIniFile = "tavox.ini";
 
 // Reads working directory + file_name; 0 when the file was read, -1 when it could not be opened.
+// A value the Preferences dialog would refuse (or no number where one belongs) leaves its setting
+// as it was and is reported once, with the value used instead. Keys in sections the program does
+// not know are not its settings.
 int LoadPreferences(const std::string& file_name, bool announce);
-// Rewrites working directory + file_name from the record, keeping its [Directory] section.
+// Rewrites working directory + file_name from the record, keeping the sections it does not know
+// (as they stand) and its [Directory] section.
 int SavePreferences(const std::string& file_name);

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedLayout>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "base/display_text.h"
@@ -15,6 +15,7 @@
 #include "base/messages.h"
 #include "base/fixed_text.h"
 #include "base/user_questions.h"
+#include "links/port.h"
 #include "settings/com_ports.h"
 #include "settings/directory.h"
 #include "settings/preferences.h"
@@ -32,6 +33,29 @@ const Field kFields[] = {{2204, "Com"},          {2207, "Baud Rate"},    {2210, 
                          {2213, "Stop"},         {2216, "Parity"},       {2219, "Handshake"},
                          {2222, "Enable Modem"}, {2225, "Phone Number"}, {2228, "Autodial"},
                          {2231, "Polling Config"}, {2234, "Autopoll"}};
+
+// The lists offer these many items; one more, when there is one, shows the selected location's own
+// value that the dialog does not offer (300 baud, 7 data bits, parity E): connecting uses it.
+struct Offered {
+  int list;
+  int count;
+};
+const Offered kOffered[] = {{2204, kComPorts}, {2207, 8}, {2210, 1}, {2213, 1}, {2216, 1}, {2219, 1}};
+
+void ShowValue(QComboBox* list, int value, const QString& text) {
+  for (const Offered& o : kOffered)
+    if (list->objectName() == QString::number(o.list))
+      while (list->count() > o.count) list->removeItem(list->count() - 1);
+  int at = list->findData(value);
+  if (at < 0) {
+    list->addItem(text, value);
+    at = list->count() - 1;
+  }
+  list->setCurrentIndex(at);
+}
+
+// The stack that holds a label and its twin in one place.
+QStackedWidget* LabelPlace(QWidget* label) { return qobject_cast<QStackedWidget*>(label->parentWidget()); }
 
 std::string PollingText(const DirectoryEntry& e) {
   std::string text;
@@ -54,16 +78,18 @@ void vekPreferencesDialog::Build2200() {
   auto* top = new QVBoxLayout(this);
   auto* where = new QGridLayout;
   where->addWidget(new QLabel("Location", this), 0, 0);
-  auto* stack = new QStackedLayout;
-  auto* locations = new QComboBox(this);
+  // The list and the name field share one place; edit mode turns the page.
+  location_place_ = new QStackedWidget(this);
+  auto* locations = new QComboBox(location_place_);
   Number(locations, 2201);
   locations->setMinimumWidth(260);
-  auto* name = new QLineEdit(this);
+  auto* name = new QLineEdit(location_place_);
   Number(name, 2240);
   name->setMaxLength(64);
-  stack->addWidget(locations);
-  stack->addWidget(name);
-  where->addLayout(stack, 0, 1, 1, 3);
+  location_place_->addWidget(locations);
+  location_place_->addWidget(name);
+  location_place_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  where->addWidget(location_place_, 0, 1, 1, 3);
   top->addLayout(where);
   connect(locations, &QComboBox::activated, this, [this] { ShowSelected(); });
 
@@ -71,9 +97,9 @@ void vekPreferencesDialog::Build2200() {
   int row = 0, col = 0;
   for (const Field& f : kFields) {
     // The label and its twin share one place; the twin stays readable while the field is disabled.
-    auto* place = new QStackedLayout;
-    auto* plain = new QLabel(f.label, this);
-    auto* twin = new QLabel(f.label, this);
+    auto* place = new QStackedWidget(this);
+    auto* plain = new QLabel(f.label, place);
+    auto* twin = new QLabel(f.label, place);
     Number(plain, f.control - 2);
     Number(twin, f.control - 1);
     twin->setAutoFillBackground(true);
@@ -94,7 +120,8 @@ void vekPreferencesDialog::Build2200() {
       control = new QComboBox(this);
     }
     Number(control, f.control);
-    grid->addLayout(place, row, col * 2);
+    place->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    grid->addWidget(place, row, col * 2);
     grid->addWidget(control, row, col * 2 + 1);
     if (++col == 2 || f.control == 2225 || f.control == 2231) {
       col = 0;
@@ -150,10 +177,9 @@ void vekPreferencesDialog::Setup2200() {
   for (int baud : kBauds) List(2207)->addItem(QString::number(baud), baud);
   List(2210)->addItem("8", 8);
   List(2213)->addItem("1", 1);
-  const DirectoryEntry* first = dialing_directory[0].get();
-  List(2216)->addItem("N", first ? first->parity : 'N');
-  List(2219)->addItem("None", first ? first->hand_shake : 0);
-  for (const Field& f : kFields) Control<QWidget>(f.control - 1)->setVisible(dark_gray_needed);
+  // "N" and "None" stand for themselves: a location keeps its own parity and handshake when edited.
+  List(2216)->addItem("N", 'N');
+  List(2219)->addItem("None", 0);
   ViewMode();
   ShowSelected();
 }
@@ -175,10 +201,14 @@ void vekPreferencesDialog::ShowSelected() {
     return;
   }
   const DirectoryEntry& e = *dialing_directory[slot];
-  List(2204)->setCurrentIndex(std::clamp(e.com_port - 1, 0, kComPorts - 1));
-  int baud = List(2207)->findData(e.baud_rate);
-  List(2207)->setCurrentIndex(baud >= 0 ? baud : List(2207)->findData(9600));
-  for (int id : {2210, 2213, 2216, 2219}) List(id)->setCurrentIndex(0);
+  // Each list shows what connecting will use.
+  ShowValue(List(2204), e.com_port,
+            QString("%1 (%2)").arg(e.com_port).arg(QString::fromStdString(ComDevicePath(e.com_port))));
+  ShowValue(List(2207), e.baud_rate, QString::number(e.baud_rate));
+  ShowValue(List(2210), e.data_bits, QString::number(e.data_bits));
+  ShowValue(List(2213), e.stop_bits, QString::number(e.stop_bits));
+  ShowValue(List(2216), e.parity, QString(QChar::fromLatin1(e.parity)));
+  ShowValue(List(2219), e.hand_shake, HandShakeName(e.hand_shake));
   Control<QCheckBox>(2222)->setChecked(e.modem_flag);
   Control<QCheckBox>(2228)->setChecked(e.autodial_modem);
   Control<QCheckBox>(2234)->setChecked(e.autopoll_inst);
@@ -190,8 +220,8 @@ void vekPreferencesDialog::SetFieldsEnabled(bool on) {
   for (const Field& f : kFields) {
     Control<QWidget>(f.control)->setEnabled(on);
     if (dark_gray_needed) {
-      Control<QWidget>(f.control - 2)->setVisible(on);
-      Control<QWidget>(f.control - 1)->setVisible(!on);
+      QWidget* plain = Control<QWidget>(f.control - 2);
+      LabelPlace(plain)->setCurrentWidget(on ? plain : Control<QWidget>(f.control - 1));
     } else {
       Control<QWidget>(f.control - 2)->setEnabled(on);
     }
@@ -199,9 +229,8 @@ void vekPreferencesDialog::SetFieldsEnabled(bool on) {
 }
 
 void vekPreferencesDialog::ViewMode() {
-  List(2201)->show();
+  location_place_->setCurrentWidget(List(2201));
   List(2201)->setEnabled(true);
-  Control<QLineEdit>(2240)->hide();
   SetFieldsEnabled(false);
   for (int id : {2235, 2236, 2237}) Control<QWidget>(id)->show();
   for (int id : {2238, 2239}) Control<QWidget>(id)->hide();
@@ -213,9 +242,8 @@ void vekPreferencesDialog::CmEdit() {
   editing = 1;
   ++changes;
   QLineEdit* name = Control<QLineEdit>(2240);
-  List(2201)->hide();
   name->setText(List(2201)->currentText());
-  name->show();
+  location_place_->setCurrentWidget(name);
   name->selectAll();
   name->setFocus();
   SetFieldsEnabled(true);

@@ -34,14 +34,21 @@ QCheckBox* vekPreferencesDialog::Check(int id) const { return Control<QCheckBox>
 QRadioButton* vekPreferencesDialog::Radio(int id) const { return Control<QRadioButton>(id); }
 QLineEdit* vekPreferencesDialog::Edit(int id) const { return Control<QLineEdit>(id); }
 
+// Laid out to fit a 1366 x 768 screen, and a 1920 x 1080 one at scale factor 2 (960 x 540): three
+// columns, pairs of radio buttons side by side, and the Ethernet group under the Modem group.
 void vekPreferencesDialog::Build300() {
   setWindowTitle("Preferences");
   auto* top = new QVBoxLayout(this);
+  top->setContentsMargins(8, 6, 8, 6);
+  top->setSpacing(4);
   auto* columns = new QHBoxLayout;
+  columns->setSpacing(6);
   top->addLayout(columns);
 
   auto group = [this](const char* title, QLayout* inner) {
     auto* g = new QGroupBox(title, this);
+    inner->setContentsMargins(6, 2, 6, 4);
+    inner->setSpacing(2);
     g->setLayout(inner);
     return g;
   };
@@ -50,15 +57,22 @@ void vekPreferencesDialog::Build300() {
     Number(c, id);
     return c;
   };
-  // Radio buttons of one setting exclude each other, whatever box they stand in.
-  auto radios = [this](std::initializer_list<std::pair<int, const char*>> items, QLayout* into) {
+  // Radio buttons of one setting exclude each other, whatever box they stand in; they stand in a
+  // row, or in a grid of `per_row`.
+  auto radios = [this](std::initializer_list<std::pair<int, const char*>> items, int per_row = 2) {
+    auto* row = new QGridLayout;
+    row->setSpacing(2);
+    row->setHorizontalSpacing(10);
     auto* bg = new QButtonGroup(this);
+    int i = 0;
     for (auto [id, text] : items) {
       auto* r = new QRadioButton(text, this);
       Number(r, id);
       bg->addButton(r);
-      into->addWidget(r);
+      row->addWidget(r, i / per_row, i % per_row);
+      ++i;
     }
+    return row;
   };
   auto edit = [this](int id, int max_chars) {
     auto* e = new QLineEdit(this);
@@ -66,45 +80,58 @@ void vekPreferencesDialog::Build300() {
     e->setMaxLength(max_chars);
     return e;
   };
+  // A titled part of a group: its title, and its controls indented below it.
   auto subgroup = [this](const char* title) {
-    auto* g = new QGroupBox(title, this);
-    g->setFlat(true);
-    auto* l = new QVBoxLayout(g);
-    l->setContentsMargins(6, 2, 6, 2);
-    return std::make_pair(g, l);
+    auto* part = new QWidget(this);
+    auto* outer = new QVBoxLayout(part);
+    outer->setContentsMargins(0, 2, 0, 2);
+    outer->setSpacing(0);
+    outer->addWidget(new QLabel(title, part));
+    auto* l = new QVBoxLayout;
+    l->setContentsMargins(10, 0, 0, 0);
+    l->setSpacing(0);
+    outer->addLayout(l);
+    return std::make_pair(part, l);
+  };
+  auto pair = [](QWidget* a, QWidget* b) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(a);
+    row->addWidget(b);
+    row->addStretch();
+    return row;
   };
 
   // General
   auto* general = new QVBoxLayout;
   {
     auto [g, l] = subgroup("Automatic");
-    l->addWidget(check(301, "Connect"));
-    l->addWidget(check(305, "Hangup"));
+    l->addLayout(pair(check(301, "Connect"), check(305, "Hangup")));
     general->addWidget(g);
   }
   {
     auto [g, l] = subgroup("Console Log");
     l->addWidget(check(102, "Enable"));
-    radios({{307, "Create"}, {308, "Append"}}, l);
+    l->addLayout(radios({{307, "Create"}, {308, "Append"}}));
     general->addWidget(g);
   }
   {
     auto [g, l] = subgroup("Messages");
-    l->addWidget(check(310, "Warning"));
-    l->addWidget(check(311, "Error"));
-    radios({{312, "Console"}, {313, "Pop Up"}}, l);
+    l->addLayout(pair(check(310, "Warning"), check(311, "Error")));
+    l->addLayout(radios({{312, "Console"}, {313, "Pop Up"}}));
     general->addWidget(g);
   }
   {
     auto [g, l] = subgroup("Report Traffic");
-    l->addWidget(check(314, "Modem"));
-    l->addWidget(check(315, "Instrument"));
+    l->addLayout(pair(check(314, "Modem"), check(315, "Instrument")));
     general->addWidget(g);
   }
   general->addStretch();
   columns->addWidget(group("General", general));
 
-  // Modem
+  // Modem, and Ethernet in the room below it
+  auto* middle = new QVBoxLayout;
+  middle->setSpacing(4);
   auto* modem = new QGridLayout;
   const struct {
     int id;
@@ -119,29 +146,49 @@ void vekPreferencesDialog::Build300() {
   for (const auto& f : modem_fields) {
     modem->addWidget(new QLabel(f.label, this), row, 0);
     QLineEdit* field = edit(f.id, f.max_chars);
-    // Wide enough to show the usual initialisation string whole.
-    field->setMinimumWidth(field->fontMetrics().horizontalAdvance("&F X4 V1 E0 F1 L2 M1 S0=0 &C1 &D2") + 24);
-    modem->addWidget(field, row, 1);
-    if (*f.unit) modem->addWidget(new QLabel(f.unit, this), row, 2);
+    if (*f.unit) {
+      // A number: a short field with its unit beside it.
+      field->setFixedWidth(field->fontMetrics().horizontalAdvance("00000") + 14);
+      auto* with_unit = new QHBoxLayout;
+      with_unit->addWidget(field);
+      with_unit->addWidget(new QLabel(f.unit, this));
+      with_unit->addStretch();
+      modem->addLayout(with_unit, row, 1);
+    } else {
+      // Wide enough to show the usual initialisation string whole.
+      field->setMinimumWidth(field->fontMetrics().horizontalAdvance("&F X4 V1 E0 F1 L2 M1 S0=0 &C1 &D2") + 10);
+      modem->addWidget(field, row, 1);
+    }
     ++row;
   }
-  modem->setRowStretch(row, 1);
-  columns->addWidget(group("Modem", modem));
+  middle->addWidget(group("Modem", modem));
+  auto* net = new QGridLayout;
+  net->addWidget(new QLabel("ESC 8832", this), 0, 0);
+  net->addWidget(check(306, "Enable"), 0, 1);
+  net->addWidget(new QLabel("IP addr", this), 1, 0);
+  net->addWidget(edit(104, 64), 1, 1);
+  net->addWidget(new QLabel("Direct TCP/IP", this), 2, 0);
+  net->addWidget(check(126, "Enable"), 2, 1);
+  middle->addWidget(group("Ethernet", net));
+  middle->addStretch();
+  columns->addLayout(middle, 1);
 
   // Instrument
   auto* inst = new QVBoxLayout;
   {
     auto [g, l] = subgroup("Size");
-    radios({{501, "Small"}, {502, "Medium"}, {503, "Large"}, {504, "Full"}}, l);
+    l->addLayout(radios({{501, "Small"}, {502, "Medium"}, {503, "Large"}, {504, "Full"}}));
     inst->addWidget(g);
   }
   {
     auto [g, l] = subgroup("Log File");
     l->addWidget(check(505, "Enable"));
-    radios({{506, "Create"}, {507, "Append"}}, l);
+    l->addLayout(radios({{506, "Create"}, {507, "Append"}}));
     inst->addWidget(g);
   }
   auto* numbers = new QGridLayout;
+  numbers->setContentsMargins(6, 2, 0, 2);
+  numbers->setVerticalSpacing(2);
   const struct {
     int id;
     const char* label;
@@ -151,32 +198,27 @@ void vekPreferencesDialog::Build300() {
   row = 0;
   for (const auto& f : inst_fields) {
     numbers->addWidget(new QLabel(f.label, this), row, 0);
-    numbers->addWidget(edit(f.id, 15), row, 1);
+    QLineEdit* field = edit(f.id, 15);
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance("00000") + 14);
+    numbers->addWidget(field, row, 1);
     numbers->addWidget(new QLabel(f.unit, this), row, 2);
     ++row;
   }
   numbers->addWidget(new QLabel("Remote Display", this), row, 0);
-  numbers->addWidget(check(103, "Enable"), row, 1);
+  numbers->addWidget(check(103, "Enable"), row, 1, 1, 2);
   inst->addLayout(numbers);
   {
     auto [g, l] = subgroup("Data Record Loading");
     l->addWidget(check(511, "Save to file"));
-    radios({{512, "Create"}, {513, "Append"}}, l);
+    l->addLayout(radios({{512, "Create"}, {513, "Append"}}));
     inst->addWidget(g);
   }
-  inst->addWidget(check(107, "Raw Flags"));
+  auto* raw = new QHBoxLayout;
+  raw->setContentsMargins(6, 0, 0, 0);
+  raw->addWidget(check(107, "Raw Flags"));
+  inst->addLayout(raw);
   inst->addStretch();
   columns->addWidget(group("Instrument", inst));
-
-  // Ethernet
-  auto* net = new QGridLayout;
-  net->addWidget(new QLabel("ESC 8832", this), 0, 0);
-  net->addWidget(check(306, "Enable"), 0, 1);
-  net->addWidget(new QLabel("IP addr", this), 1, 0);
-  net->addWidget(edit(104, 64), 1, 1);
-  net->addWidget(new QLabel("Direct TCP/IP", this), 2, 0);
-  net->addWidget(check(126, "Enable"), 2, 1);
-  top->addWidget(group("Ethernet", net));
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(CommandButton("Default", 321));
@@ -356,8 +398,9 @@ bool vekPreferencesDialog::CanClose() {
   else
     p.inst_separator = static_cast<uint8_t>(separator);
   long terminator = ReadNumber(516);
-  if (terminator < 0 || terminator > 255)
-    ok = ErrorMsg("Bad instrument terminator: %ld.  Must be in the range 0-255.", terminator) == 0;
+  // Replies end at the terminator: 0 would end none of them.
+  if (terminator < 1 || terminator > 255)
+    ok = ErrorMsg("Bad instrument terminator: %ld.  Must be in the range 1-255.", terminator) == 0;
   else
     p.inst_terminator = static_cast<uint8_t>(terminator);
   long timeout = ReadNumber(514);

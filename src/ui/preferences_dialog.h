@@ -6,6 +6,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QStackedWidget;
 
 // The Preferences dialog (300): every setting of [General], [Modem] and [Instrument], with the
 // range checks of the numbers typed.
@@ -44,6 +45,7 @@ class vekPreferencesDialog : public vekDialog {
   int SelectedSlot() const;
   void SetFieldsEnabled(bool on);
   QComboBox* List(int id) const;
+  QStackedWidget* location_place_ = nullptr;
   QCheckBox* Check(int id) const;
   QRadioButton* Radio(int id) const;
   QLineEdit* Edit(int id) const;

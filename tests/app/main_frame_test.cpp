@@ -10,6 +10,7 @@
 #include "base/console_store.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
+#include "instrument/inst.h"
 #include "instwindow/inst_dialog.h"
 #include "links/modem.h"
 #include "links/port.h"
@@ -18,11 +19,13 @@
 #include "test_support.h"
 
 namespace {
-class CountingInstrument : public vekInstDialog {
- public:
-  void EvTimer() override { ++ticks; }
-  int ticks = 0;
-};
+// An instrument window on no line at all: its jobs go nowhere.
+vekInstDialog* IdleInstrument() {
+  FoundInstrument found;
+  found.inst = std::make_shared<vekInst>(vekInst::Setup{});
+  found.inst->address = 0x81;
+  return new vekInstDialog(vekSmall, std::move(found));
+}
 
 class MainFrame : public testing::Test {
  protected:
@@ -44,8 +47,8 @@ class MainFrame : public testing::Test {
     frame->PrepareMenus();
     return frame->Action(id)->isEnabled();
   }
-  CountingInstrument* OpenInstrument() {
-    auto* inst = new CountingInstrument;
+  vekInstDialog* OpenInstrument() {
+    auto* inst = IdleInstrument();
     auto* child = new vekMDIChild(inst, "Polling 1");
     frame->Client()->addSubWindow(child);
     child->show();
@@ -149,10 +152,11 @@ TEST_F(MainFrame, ConsoleCommands) {
 }
 
 TEST_F(MainFrame, TimerReachesInstrumentWindowsAndWindowCommands) {
-  CountingInstrument* inst = OpenInstrument();
+  vekInstDialog* inst = OpenInstrument();
+  inst->EnableRefreshTimer(1000);
   frame->Client()->FileConsole();
   QTest::qWait(1300);
-  EXPECT_GE(inst->ticks, 1);
+  EXPECT_GE(inst->refresh_count, 1u);
   frame->Execute(24366);
   EXPECT_TRUE(frame->Client()->Children()[0]->isMinimized());
   EXPECT_FALSE(console_frame->isMinimized());
@@ -184,7 +188,7 @@ TEST_F(MainFrame, AcceleratorsActButNotWhileTyping) {
   QTest::keyClick(frame.get(), Qt::Key_C);
   ASSERT_NE(nullptr, console_frame);  // c: the first binding, File|Console
 
-  auto* inst = new vekInstDialog;
+  auto* inst = IdleInstrument();
   auto* field = new QLineEdit(inst);
   auto* child = new vekMDIChild(inst, "Polling 3");
   frame->Client()->addSubWindow(child);

@@ -14,6 +14,7 @@
 #include "app/help.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
+#include "base/messages.h"
 #include "base/product.h"
 #include "base/work_dir.h"
 #include "app/vek_app.h"
@@ -97,7 +98,7 @@ TEST_F(Startup, WorkingDirectoryFromTheEnvironment) {
   struct Case {
     const char* env;
     std::string expected;
-  } cases[] = {{"/data", "/data/"}, {"/data/", "/data/"}, {"x", "x"}};
+  } cases[] = {{"/data", "/data/"}, {"/data/", "/data/"}, {"x", "x/"}, {".", "./"}};
   for (const Case& c : cases) {
     setenv("TAVOX", c.env, 1);
     InitWorkingDirectory();
@@ -106,6 +107,41 @@ TEST_F(Startup, WorkingDirectoryFromTheEnvironment) {
   unsetenv("TAVOX");
   InitWorkingDirectory();
   EXPECT_EQ('/', tavox_path.back());
+}
+
+// A working folder that cannot hold the files is one message naming it, not one failure per file.
+TEST_F(Startup, MissingWorkingFolderIsOneMessageThatNamesIt) {
+  setenv("TAVOX", dir.File("missing").c_str(), 1);
+  SetFatalExit([](int) { throw 1; });
+  bool ended = false;
+  try {
+    vekApp app;
+  } catch (int) {
+    ended = true;
+  }
+  SetFatalExit(nullptr);
+  the_app = nullptr;
+  EXPECT_TRUE(ended);
+  ASSERT_EQ(1u, ask.boxes.size());
+  EXPECT_EQ("Fatal!", ask.boxes[0].caption);
+  EXPECT_EQ("fatal: Tavox keeps its settings and logs in the working folder \"" + dir.File("missing") +
+                "/\" (from TAVOX), which does not exist. Set TAVOX to a folder you can write to, or start Tavox in one.",
+            ask.boxes[0].text);
+  EXPECT_FALSE(dir.Exists("missing"));
+}
+
+// What is said after the main window has closed needs no click: it goes to stderr.
+TEST_F(Startup, NothingToClickAfterTheMainWindowHasClosed) {
+  dir.Write("tavox.ini", "debug_flag=1\n[Directory]\nlocation=Quillon\n");
+  vekApp app;
+  app.InitInstance();
+  app.Frame()->show();
+  ASSERT_TRUE(app.Frame()->close());
+  testing::internal::CaptureStderr();
+  app.TermInstance();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(std::string::npos, err.find("debug: TDDEServer stopped\n")) << err;
+  for (const auto& box : ask.boxes) EXPECT_EQ(std::string::npos, box.text.find("TDDEServer")) << box.text;
 }
 
 TEST_F(Startup, ConsoleShowsExactlyTheStoreAfterABurst) {

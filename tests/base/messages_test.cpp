@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/console_store.h"
+#include "base/hooks.h"
 #include "base/messages.h"
 #include "settings/preferences.h"
 #include "test_support.h"
@@ -69,6 +70,42 @@ TEST_F(Messages, ConsoleTakesThemUnlessForcedToWindows) {
   EXPECT_EQ("Warning", ask.boxes[0].caption);
   EXPECT_EQ("warning: to a box", ask.boxes[0].text);
   EXPECT_EQ(4, store.line_count);
+}
+
+// Behind a modal dialog the console is out of sight: warnings and errors also come as a box.
+TEST_F(Messages, ModalDialogBringsWarningsAndErrorsToTheFront) {
+  ConsoleStore store;
+  console_store = &store;
+  prefs.debug_flag = 1;
+  SetModalCheck([] { return true; });
+  DebugMsg("d");
+  InfoMsg("i");
+  WarningMsg("w");
+  ErrorMsg("Bad refresh interval: %d.", 4);
+  SetModalCheck(nullptr);
+  EXPECT_EQ(4, store.line_count);
+  ASSERT_EQ(2u, ask.boxes.size());
+  EXPECT_EQ("Warning", ask.boxes[0].caption);
+  EXPECT_EQ("warning: w", ask.boxes[0].text);
+  EXPECT_EQ("Error", ask.boxes[1].caption);
+  EXPECT_EQ("error: Bad refresh interval: 4.", ask.boxes[1].text);
+
+  ErrorMsg("no dialog");
+  EXPECT_EQ(2u, ask.boxes.size());
+  EXPECT_EQ(5, store.line_count);
+}
+
+// After the main window has closed nothing waits for a click: the last words go to stderr.
+TEST_F(Messages, AfterTheMainWindowHasGoneMessagesGoToStderr) {
+  prefs.debug_flag = 1;
+  SetMainWindowGone(true);
+  testing::internal::CaptureStderr();
+  DebugMsg("TDDEServer stopped");
+  ErrorMsg("late %s", "error");
+  const std::string err = testing::internal::GetCapturedStderr();
+  SetMainWindowGone(false);
+  EXPECT_TRUE(ask.boxes.empty());
+  EXPECT_EQ("debug: TDDEServer stopped\nerror: late error\n", err);
 }
 
 TEST_F(Messages, FatalShowsEverywhereAndEnds) {

@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
         Identity{"Ostrine 42M rev 7\r", 0x85, 0, "42M", 42, 1, "Ostrine 42M", "unknown"},
         Identity{"Ostrine 9X\r", 0x85, 0, "9X", 9, 1, "Ostrine 9X", "unknown"},
         Identity{"Ostrine", 0x85, 0, "", 0, 1, "Ostrine", "unknown"},
+        // A long run of digits is read with bounds, not overflowed.
+        Identity{"Ostrine 98765432109876543210v", 0x85, 0, "987654321098765", 987654321, 1, "Ostrine 9876543",
+                 "unknown"},
         // Newer shape: the link program's text ends in L (before the line end).
         Identity{"processor 42C 010203P clink 17C 040506L\r", 0xAA, 0, "42C", 42, 0, " 42C 010203P", " 17C 040506L"},
         Identity{"processor 42C 010203P clink 17C 040506L\r\n", 0x85, 0, "42C/5", 42, 0, " 42C 010203P", " 17C 040506L"},

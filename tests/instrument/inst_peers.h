@@ -182,6 +182,32 @@ class LoopbackPeer {
   ScriptedPeer peer_;
 };
 
+// A listening socket on 127.0.0.1 that accepts nothing: tells whether anyone connected.
+class QuietListener {
+ public:
+  QuietListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 4);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~QuietListener() { close(fd_); }
+  uint16_t port() const { return port_; }
+  bool Connected() {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 100) > 0;
+  }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
 // A pseudo-terminal whose slave the program opens as COM n (through TAVOX_COM<n>).
 class PtyLine {
  public:

@@ -168,6 +168,18 @@ TEST_F(SerialInst, BinaryReplies) {
   }
 }
 
+// A block whose bytes include the terminator (a time of 12:13), arriving in pieces, is read to
+// its length field; the reply after it is read as its own.
+TEST_F(SerialInst, BinaryBlockHoldingTheTerminatorInPiecesIsReadToItsLength) {
+  const std::string records = BinaryBlock(1, std::string("\x0c\x0d\x0c\x10\x4a\r\ncdefgh"));
+  const std::string reply = records + Sum16(records);
+  line.Serve({PeerReply({reply.substr(0, 4), reply.substr(4, 3), reply.substr(7)}, 60), "date 12-16-26\r"});
+  EXPECT_EQ(Exchange("Get Records"), 0);
+  EXPECT_EQ(std::string(inst->ResponseBuffer(true), records.size()), records);
+  EXPECT_EQ(Exchange("Date"), 0);
+  EXPECT_STREQ(inst->ResponseBuffer(true), "date 12-16-26\r");
+}
+
 TEST_F(SerialInst, UntrustworthyBinaryLengthsAreRefused) {
   std::string too_long = BinaryBlock(5, "");
   too_long[1] = '\xff';

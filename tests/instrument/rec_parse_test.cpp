@@ -127,6 +127,7 @@ TEST_F(RecParseTest, BinaryFormatsGiveColumnTypes) {
       {"t D f N c", 2, "fN", 0, 2},  // letters left over
       {"t D x n", 2, "nn", 1, 0},    // unknown letter: a column of type n
       {"t D f3 l", 2, "fl", 0, 0},
+      {"t D f m2ii i", 2, "ff", 0, 0},  // ignored bytes close the record
   };
   for (const Case& c : cases) {
     RecordSet r("LRec", 1);
@@ -370,16 +371,37 @@ TEST_F(RecParseTest, WrapCarriesRowsIntoTheNextYear) {
   EXPECT_EQ(r.minutes[3], Minutes(2025, 1, 3, 6, 0));
 }
 
-TEST_F(RecParseTest, FewerRecordsThanAskedStillGiveTheRows) {
+// Asking past the end of the instrument's memory brings fewer records than asked for: only
+// those become rows, each missing one is told, and nothing dated 1 January is made up.
+TEST_F(RecParseTest, FewerRecordsThanAskedGiveOnlyTheRowsThatCame) {
   RecordSet& r = Lrec("%s %s %d %d", "", 2);
   host.base_year = 2020;
   r.count = 0;
-  ASSERT_EQ(ParseRecResponse(r, "10:00 01-02-20 1 2\n", 3, false, host.env), 3);
-  EXPECT_EQ(r.count, 3u);
-  EXPECT_EQ(r.IntAt(0, 1), 0);
-  EXPECT_EQ(r.TimeAt(2), "");
+  ASSERT_EQ(ParseRecResponse(r, "10:00 01-02-20 1 2\n", 3, false, host.env), 1);
+  EXPECT_EQ(r.count, 1u);
+  EXPECT_EQ(r.IntAt(1, 0), 2);
+  EXPECT_EQ(r.minutes[0], Minutes(2020, 1, 2, 10, 0));
   EXPECT_EQ(Shown(questions, "Error"), (std::vector<std::string>{"error: Read -1 data elements, expected 4",
                                                                  "error: Read -1 data elements, expected 4"}));
+  // A line between records that holds no record is no row either.
+  ASSERT_EQ(ParseRecResponse(r, "11:00 01-02-20 3 4\n\n12:00 01-02-20 5 6\n", 2, false, host.env), 2);
+  EXPECT_EQ(r.count, 3u);
+  EXPECT_EQ(r.TimeAt(2), "12:00");
+  EXPECT_EQ(r.IntAt(0, 2), 5);
+}
+
+// With the year inferred, a short reply must not move the year on: the next fetch's records
+// keep their own year and are found as the duplicates they are.
+TEST_F(RecParseTest, ShortReplyDoesNotAdvanceTheInferredYear) {
+  RecordSet& r = Lrec("%s %s %d", "", 1);
+  host.date_reply = "06-15-24";
+  ASSERT_EQ(ParseRecResponse(r, "09:00 06/14 1\n09:15 06/14 2\n", 10, true, host.env), 2);
+  EXPECT_EQ(host.base_year, 2024u);
+  ASSERT_EQ(ParseRecResponse(r, "09:15 06/14 2\n09:30 06/14 3\n", 2, true, host.env), 2);
+  EXPECT_EQ(host.base_year, 2024u);
+  EXPECT_EQ(r.minutes[2], Minutes(2024, 6, 14, 9, 15));
+  EXPECT_EQ(RemoveDuplicateRecs(r), 1);
+  EXPECT_EQ(r.count, 3u);
 }
 
 TEST_F(RecParseTest, TextsAreCutToTheirFields) {

@@ -1,7 +1,9 @@
 // The ESC 8832 link, against a scripted logger on a loopback socket.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "../instrument/inst_peers.h"
 #include "instrument/inst.h"
@@ -86,10 +88,41 @@ TEST_F(Esc8832Inst, BinaryBlocksCarryTheirChecksum) {
   EXPECT_TRUE(messages.Has("Can't find record: 'get records'"));
 }
 
-TEST_F(Esc8832Inst, BinaryBlockHoldingCrEndsAtThatPieceAndFailsItsChecksum) {
-  std::string block = LoggerBlock(1, std::string("ab\rcdefgh"));
-  Serve({PeerReply({block.substr(0, 6), block.substr(6)}, 80)});
-  EXPECT_EQ(Exchange("Get Records"), -2);
+// A logger forwarding a slow line delivers blocks in pieces; a CR inside a block (a time of
+// 12:13) ends nothing: the block is read to its length field.
+TEST_F(Esc8832Inst, BinaryBlockHoldingCrInPiecesIsReadToItsLength) {
+  std::string block = LoggerBlock(1, std::string("\x0c\x0d\x0c\x10\x4a\rcdefgh"));
+  Serve({PeerReply({block.substr(0, 5), block.substr(5, 4), block.substr(9)}, 80), "date 12-16-26\r"});
+  EXPECT_EQ(Exchange("Get Records"), 0);
+  EXPECT_EQ(std::string(inst->ResponseBuffer(true), block.size()), block);
+  EXPECT_EQ(Exchange("Date"), 0);
+  EXPECT_FALSE(messages.Has("Checksum error")) << messages.Text();
+}
+
+// Whatever an earlier reply left behind is dropped before the next command goes out.
+TEST_F(Esc8832Inst, LeftoversOfAnEarlierReplyAreDroppedBeforeTheNextCommand) {
+  Serve({PeerReply({"set mode remote ok\r", "set mode remote ok\r"}, 40), "date 12-16-26\r"});
+  EXPECT_EQ(Exchange("Set Mode Remote"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(Exchange("Date"), 0);
+  EXPECT_STREQ(inst->ResponseBuffer(true), "date 12-16-26\r");
+}
+
+// The length field counts the bytes after the header; the block itself is as long as on the
+// other links.
+TEST_F(Esc8832Inst, ResponseLengthIsTheBlockAsOnTheOtherLinks) {
+  Serve({LoggerBlock(5, "abc")});
+  EXPECT_EQ(Exchange("Send File"), 0);
+  EXPECT_EQ(inst->ResponseLength(true), 6);
+  EXPECT_EQ(std::string(inst->ResponseBuffer(true) + 3, 3), "abc");
+}
+
+TEST_F(Esc8832Inst, LoggerClosingTheConnectionIsReported) {
+  Serve({});
+  EXPECT_EQ(inst->SendCommand("Program No"), 0);
+  logger.Hangup();
+  EXPECT_EQ(inst->ReadResponse(false, true, true), GCPP_TIMEOUT);
+  EXPECT_TRUE(messages.Has("ESC8832: the logger at 127.0.0.1 closed the connection.")) << messages.Text();
 }
 
 TEST_F(Esc8832Inst, AsciiChecksumAndStaleMarkAsOnTheSerialLine) {
@@ -119,5 +152,20 @@ TEST(Esc8832, BadLoggerAddressIsReported) {
   esc8832 link;
   EXPECT_EQ(link.SetLogger("not an address!"), -1);
   EXPECT_TRUE(messages.Has("ESC8832: invalid IP address not an address!"));
+}
+
+// No address, or a bad one after a good one: nothing is connected to, this machine included.
+TEST(Esc8832, WithoutAValidAddressNothingIsConnected) {
+  ResetGlobals();
+  MessageCapture messages;
+  QuietListener listener;
+  esc8832 link;
+  link.connect_timeout_ms = 300;
+  EXPECT_EQ(link.Connect(), -1);
+  ASSERT_EQ(link.SetLogger("127.0.0.1", listener.port()), 0);
+  EXPECT_EQ(link.SetLogger("not an address!", listener.port()), -1);
+  EXPECT_EQ(link.Connect(), -1);
+  EXPECT_TRUE(messages.Has("ESC8832: no valid logger address has been set; not connecting.")) << messages.Text();
+  EXPECT_FALSE(listener.Connected());
 }
 }  // namespace

@@ -247,3 +247,39 @@ TEST_F(PortTest, LineThatGoesAwayIsReportedAndReopenedByPortInit) {
   again.Send("ok\r");
   EXPECT_EQ(port.GetString(buf, 10, '\r', 1000), 3);
 }
+
+namespace {
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+}  // namespace
+
+// A device unplugged while nothing is read: the status shows it, the loss is told once by the
+// device's name, and a reconnect says which device failed and why.
+TEST_F(PortTest, DeviceGoneWhileIdleIsNoticedOnceAndNamed) {
+  Open();
+  pty.CloseMaster();
+  const std::string gone = "the serial line " + pty.slave_path + " has closed or gone away";
+  EXPECT_EQ(port.LineStatusReport(), 0);
+  EXPECT_TRUE(console.Has("Errors: device gone")) << console.Text();
+  EXPECT_FALSE(console.Has("Errors: none"));
+  EXPECT_EQ(port.LineStatusReport(), 0);
+  EXPECT_EQ(Count(console.Text(), gone), 1u) << console.Text();
+
+  EXPECT_EQ(port.PortInit(), -1);
+  EXPECT_TRUE(console.Has("Failed to open COM2 (port)."));
+  EXPECT_TRUE(console.Has(pty.slave_path)) << console.Text();
+  EXPECT_FALSE(console.Has("System call failed while trying to set port parameters."));
+}
+
+TEST_F(PortTest, SettingsThatFailOnAGoneDeviceSayWhichAndWhy) {
+  Open();
+  pty.CloseMaster();
+  EXPECT_EQ(port.PortData(), -1);
+  EXPECT_TRUE(console.Has("System call failed while trying to set port parameters of " + pty.slave_path +
+                          ": Input/output error."))
+      << console.Text();
+  EXPECT_TRUE(console.Has("the serial line " + pty.slave_path + " has closed or gone away"));
+}

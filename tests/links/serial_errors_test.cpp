@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "settings/com_ports.h"
@@ -19,7 +20,7 @@ TEST(LinkErrorText, CodesHaveTheirTexts) {
       {-906, "Error tranfering file"},
       {-932, "Sent no files"},
   };
-  for (const auto& c : cases) EXPECT_STREQ(LinkErrorText(c.code), c.text) << c.code;
+  for (const auto& c : cases) EXPECT_EQ(LinkErrorText(c.code), c.text) << c.code;
 }
 
 TEST(LinkErrorText, OtherValuesAreLineErrorBits) {
@@ -34,10 +35,16 @@ TEST(LinkErrorText, OtherValuesAreLineErrorBits) {
       {-929, "Break recieved, framing error, overrun error, parity error, receive buffer overflow"},
       {0x20, ""},
   };
-  for (const auto& c : cases) EXPECT_STREQ(LinkErrorText(c.bits), c.text) << c.bits;
+  for (const auto& c : cases) EXPECT_EQ(LinkErrorText(c.bits), c.text) << c.bits;
   // Built afresh each time: a later call with fewer bits does not keep earlier words.
   LinkErrorText(0x1F);
-  EXPECT_STREQ(LinkErrorText(0x02), "Framing error");
+  EXPECT_EQ(LinkErrorText(0x02), "Framing error");
+}
+
+TEST(LinkErrorText, TwoTextsInOneMessageKeepTheirOwnWords) {
+  char text[128];
+  snprintf(text, sizeof text, "%s / %s", LinkErrorText(0x10).c_str(), LinkErrorText(0x02).c_str());
+  EXPECT_STREQ(text, "Break recieved / Framing error");
 }
 
 TEST(ComDevicePath, TableDefaultsAndEnvironmentOverride) {

@@ -51,6 +51,38 @@ TEST(Tcpip, SplitPortTakesThePortAfterTheColon) {
   EXPECT_EQ(host, "10.1.2.3");
 }
 
+TEST(Tcpip, OnlyAWholeNumberFrom1To65535IsAPort) {
+  tcpip link;
+  std::string host;
+  const struct {
+    const char* text;
+    uint16_t port;
+  } cases[] = {{"h:1", 1}, {"h:65535", 65535}, {"h:99999", 0}, {"h:65536", 0}, {"h:0", 0},
+               {"h:", 0},   {"h:90x", 0},     {"h:-5", 0},    {"h: 90", 0},   {"h:00009000", 9000}};
+  for (const auto& c : cases) EXPECT_EQ(link.SplitPort(c.text, &host), c.port) << c.text;
+}
+
+// No address, a bad one, or one with a bad port: nothing is connected to, this machine included.
+TEST(Tcpip, WithoutAValidAddressNothingIsConnected) {
+  ResetGlobals();
+  MessageCapture messages;
+  QuietListener listener;
+  tcpip link;
+  link.connect_timeout_ms = 300;
+  EXPECT_EQ(link.Connect(), -1);
+  const std::string good = "127.0.0.1:" + std::to_string(listener.port());
+  for (const std::string& bad : {"no such host!:" + std::to_string(listener.port()), std::string("127.0.0.1:99999")}) {
+    SCOPED_TRACE(bad);
+    ASSERT_EQ(link.SetAddressText(good), 0);
+    EXPECT_EQ(link.SetAddressText(bad), -1);
+    EXPECT_EQ(link.Connect(), -1);
+    EXPECT_FALSE(listener.Connected());
+  }
+  EXPECT_TRUE(messages.Has("TCPIP: invalid IP address no such host!"));
+  EXPECT_TRUE(messages.Has("TCPIP: invalid port in 127.0.0.1:99999: a port is a number from 1 to 65535"));
+  EXPECT_TRUE(messages.Has("TCPIP: no valid IP address has been set; not connecting.")) << messages.Text();
+}
+
 TEST(Tcpip, BadAddressIsReported) {
   ResetGlobals();
   MessageCapture messages;
@@ -153,7 +185,8 @@ TEST_F(TcpipInst, NoReplyGivesTimeoutWithoutMessage) {
   EXPECT_EQ(messages.Text(), "");
 }
 
-TEST_F(TcpipInst, InstrumentHangingUpEndsTheWait) {
+// An end of file is no late reply: it is said so at once, whether failures are reported or not.
+TEST_F(TcpipInst, InstrumentHangingUpEndsTheWaitAndIsReported) {
   Serve({});
   link().reply_wait_ms = 10000;
   EXPECT_EQ(inst->SendCommand("Program No"), 0);
@@ -161,6 +194,18 @@ TEST_F(TcpipInst, InstrumentHangingUpEndsTheWait) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(inst->ReadResponse(false, true, true), GCPP_TIMEOUT);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_TRUE(messages.Has("TCPIP: the instrument at 127.0.0.1 closed the connection.")) << messages.Text();
+  // Until it is connected again, commands fail at once.
+  EXPECT_EQ(inst->SendCommand("Program No"), -1);
+}
+
+// A block holding CR bytes, in pieces, is read to its length field.
+TEST_F(TcpipInst, BinaryBlockHoldingCrInPiecesIsReadToItsLength) {
+  std::string block = BinaryBlock(1, std::string("\x0c\x0d\x0c\x10\x4a\r\ncdefgh"));
+  Serve({PeerReply({block.substr(0, 5), block.substr(5, 3), block.substr(8)}, 60)});
+  EXPECT_EQ(Exchange("Get Records"), 0);
+  EXPECT_EQ(inst->ResponseLength(true), static_cast<int>(block.size()));
+  EXPECT_EQ(std::string(inst->ResponseBuffer(true), block.size()), block);
 }
 
 // The line end is CR and one more byte: the trailer and the stale mark stand before both.

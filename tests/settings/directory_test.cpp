@@ -11,12 +11,12 @@ class Directory : public testing::Test {
  protected:
   void SetUp() override {
     ResetGlobals();
-    for (auto& slot : dialing_directory) slot.reset();
+    ClearDirectory();
     the_port = &port;
   }
   void TearDown() override {
     the_port = nullptr;
-    for (auto& slot : dialing_directory) slot.reset();
+    ClearDirectory();
   }
   std::vector<int32_t> Polls(int slot) {
     std::vector<int32_t> out;
@@ -55,7 +55,7 @@ TEST_F(Directory, LoadsEntriesWithTheReadingRules) {
   const DirectoryEntry& lab = *dialing_directory[1];
   EXPECT_EQ(9600, lab.baud_rate);  // not a number: the field stays
   EXPECT_EQ(1, lab.hand_shake);
-  EXPECT_EQ(' ', lab.parity);
+  EXPECT_EQ('N', lab.parity);  // a blank is no parity a line can have
   EXPECT_TRUE(Polls(1).empty());
   EXPECT_EQ(1, dialing_directory[2]->hand_shake);
   EXPECT_EQ(2, dialing_directory[2]->stop_bits);
@@ -142,6 +142,87 @@ TEST_F(Directory, TableLimitsAndDeletion) {
   DeleteDirectoryEntry(0);
   EXPECT_EQ(0, DirectoryCount());
   EXPECT_EQ(0, AddDirectoryEntry());
+}
+
+// What a location holds that no serial line can be set to is said when the directory is read,
+// and the value used instead is the one the dialog shows and connecting uses.
+TEST_F(Directory, ImpossibleLineSettingsAreReportedWithTheValueUsed) {
+  struct Case {
+    const char* line;
+    const char* report;  // after "<path>: location "Lab": "
+    const char* saved;
+  } cases[] = {
+      {"com_port=99", "com_port=99 is not a port 1-8; 1 is used instead.", "com_port=1"},
+      {"com_port=0", "com_port=0 is not a port 1-8; 1 is used instead.", "com_port=1"},
+      {"baud_rate=0", "baud_rate=0 is not a speed a serial line runs at; 9600 is used instead.", "baud_rate=9600"},
+      {"baud_rate=12345", "baud_rate=12345 is not a speed a serial line runs at; 9600 is used instead.",
+       "baud_rate=9600"},
+      {"baud_rate=fast", "baud_rate=fast is not a number; 9600 is used instead.", "baud_rate=9600"},
+      {"data_bits=99", "data_bits=99 is not 5-8; 8 is used instead.", "data_bits=8"},
+      {"data_bits=0", "data_bits=0 is not 5-8; 8 is used instead.", "data_bits=8"},
+      {"stop_bits=3", "stop_bits=3 is not 1 or 2; 1 is used instead.", "stop_bits=1"},
+      {"parity=Q", "parity=Q is not N, E, O, M or S; N is used instead.", "parity=N"},
+      {"hand_shake=7", "hand_shake=7 is not none, xon_xoff, rts_cts or dtr_dsr (0-3); 0 is used instead.",
+       "hand_shake=none"},
+  };
+  for (const Case& c : cases) {
+    ClearDirectory();
+    ask.boxes.clear();
+    dir.Write("tavox.ini", std::string("[Directory]\nlocation=Lab\n") + c.line + "\n");
+    ASSERT_EQ(0, LoadDirectory("tavox.ini", false));
+    ASSERT_EQ(1u, ask.boxes.size()) << c.line;
+    EXPECT_EQ("warning: " + dir.File("tavox.ini") + ": location \"Lab\": " + c.report, ask.boxes[0].text);
+    std::string name = "Lab";
+    FindDirectoryEntry(name, true);
+    ASSERT_EQ(0, SaveDirectory("tavox.ini"));
+    EXPECT_NE(std::string::npos, dir.Read("tavox.ini").find(std::string("\n") + c.saved + "\n")) << c.line;
+  }
+  // Settings a line can have, though the dialog does not offer them, are used without a word.
+  ClearDirectory();
+  ask.boxes.clear();
+  dir.Write("tavox.ini", "[Directory]\nlocation=Lab\ncom_port=8\nbaud_rate=300\ndata_bits=7\nstop_bits=2\nparity=e\n");
+  LoadDirectory("tavox.ini", false);
+  EXPECT_TRUE(ask.boxes.empty());
+  std::string name = "Lab";
+  FindDirectoryEntry(name, true);
+  EXPECT_EQ(8, port.com_port);
+  EXPECT_EQ(300, port.baud);
+  EXPECT_EQ(7, port.data);
+  EXPECT_EQ(2, port.stop);
+  EXPECT_EQ('e', port.parity);
+}
+
+// A file with more locations than the table holds: every save keeps those it could not load,
+// unchanged and behind the others, however often it saves.
+TEST_F(Directory, LocationsBeyondTheTableSurviveEverySave) {
+  std::string loaded, beyond;
+  for (int i = 0; i < 256; ++i) loaded += "location=L" + std::to_string(i) + "\ncom_port=2\n\n";
+  for (int i = 256; i < 10000; ++i)
+    beyond += "location=L" + std::to_string(i) + "\ncom_port=3\nparity=Q\n; note " + std::to_string(i) + "\n\n";
+  const std::string after = "[Mine]\nlocation=not a location\n";
+  dir.Write("tavox.ini", "[General]\nrawflags=1\n\n[Directory]\n" + loaded + beyond + after);
+  ASSERT_EQ(0, LoadDirectory("tavox.ini", false));
+  EXPECT_EQ(256, DirectoryCount());
+  EXPECT_EQ(9744, UnloadedLocations());
+  ASSERT_EQ(1u, ask.boxes.size());  // the unloaded ones are not checked
+  EXPECT_EQ("error: Dialing directory \"" + dir.File("tavox.ini") +
+                "\" holds more than 256 locations; \"L256\" and those after it were not loaded. "
+                "They stay in the file as they are.",
+            ask.boxes[0].text);
+
+  DeleteDirectoryEntry(0);
+  ASSERT_EQ(0, SaveDirectory("tavox.ini"));
+  ASSERT_EQ(0, SaveDirectory("tavox.ini"));  // the backup now holds the first save's file
+  const std::string text = dir.Read("tavox.ini");
+  EXPECT_EQ(std::string::npos, text.find("location=L0\n"));
+  EXPECT_NE(std::string::npos, text.find("location=L255\ncom_port=2\n"));
+  EXPECT_TRUE(text.ends_with("polling_configuration=\n\n" + beyond + after));
+  EXPECT_NE(std::string::npos, dir.Read("tavox.in~").find(beyond + after));
+
+  ClearDirectory();
+  ASSERT_EQ(0, LoadDirectory("tavox.ini", false));
+  EXPECT_EQ("L256", dialing_directory[255]->location);
+  EXPECT_EQ(9743, UnloadedLocations());
 }
 
 TEST_F(Directory, SaveFailuresLeaveTheFileAlone) {

@@ -79,9 +79,11 @@ TEST_F(PreferencesFile, ReadingRules) {
             "[DIRECTORY]\n"
             "force_window_output=1\n");
   ASSERT_EQ(0, LoadPreferences("tavox.ini", false));
+  // Values outside what the Preferences dialog accepts leave the setting as it was (and are
+  // reported, see below).
   EXPECT_EQ("\r", modem.modem_suffix);
-  EXPECT_EQ(255, prefs.inst_separator);
-  EXPECT_EQ(3u, prefs.inst_refresh_interval);
+  EXPECT_EQ(10, prefs.inst_separator);
+  EXPECT_EQ(15u, prefs.inst_refresh_interval);
   EXPECT_EQ("ATX", modem.modem_prefix);
   EXPECT_EQ(1, prefs.logfile_enable);
   EXPECT_EQ(large, prefs.inst_dialog_size);
@@ -94,6 +96,92 @@ TEST_F(PreferencesFile, ReadingRules) {
   EXPECT_EQ("/dev/ttyUSB0", com_device_path[2]);
   EXPECT_EQ(1, prefs.debug_flag);  // the header must start the line... in upper case
   EXPECT_EQ(0, prefs.force_window_output);
+}
+
+TEST_F(PreferencesFile, ValuesItCannotUseAreReportedOnceWithTheValueUsed) {
+  struct Case {
+    const char* line;
+    const char* report;  // after "<path>: "
+    const char* saved;   // the line the next save writes
+  } cases[] = {
+      {"modem_suffix=999", "modem_suffix=999 is outside 0-255; 13 is used instead.", "modem_suffix=13"},
+      {"modem_suffix=-1", "modem_suffix=-1 is outside 0-255; 13 is used instead.", "modem_suffix=13"},
+      {"inst_timeout=-5", "inst_timeout=-5 is outside 0-60000; 2000 is used instead.", "inst_timeout=2000"},
+      // Its low 32 bits would be 2000: the whole number counts.
+      {"inst_timeout=4294969296", "inst_timeout=4294969296 is outside 0-60000; 2000 is used instead.",
+       "inst_timeout=2000"},
+      {"inst_refresh_interval=3", "inst_refresh_interval=3 is outside 0 or 5-60000; 15 is used instead.",
+       "inst_refresh_interval=15"},
+      {"modem_dial_timeout=1000", "modem_dial_timeout=1000 is outside 0-999; 30 is used instead.",
+       "modem_dial_timeout=30"},
+      {"inst_separator=256", "inst_separator=256 is outside 0-255; 10 is used instead.", "inst_separator=10"},
+      {"inst_terminator=0", "inst_terminator=0 is outside 1-255 (0 would end no reply); 13 is used instead.",
+       "inst_terminator=13"},
+      {"inst_timeout=soon", "inst_timeout=soon is not a number; 2000 is used instead.", "inst_timeout=2000"},
+      {"inst_dialog_size=Full", "inst_dialog_size=Full is not small, medium, large or full; medium is used instead.",
+       "inst_dialog_size=medium"},
+      {"modem_prefix=ATXYZ", "modem_prefix=ATXYZ is longer than 3 characters; \"ATX\" is used instead.",
+       "modem_prefix=ATX"},
+  };
+  for (const Case& c : cases) {
+    ResetGlobals();
+    modem = vekModem();
+    ask.boxes.clear();
+    dir.Write("tavox.ini", std::string(c.line) + "\n[Directory]\n");
+    ASSERT_EQ(0, LoadPreferences("tavox.ini", false));
+    ASSERT_EQ(1u, ask.boxes.size()) << c.line;
+    EXPECT_EQ("Warning", ask.boxes[0].caption);
+    EXPECT_EQ("warning: " + dir.File("tavox.ini") + ": " + c.report, ask.boxes[0].text);
+    ASSERT_EQ(0, SavePreferences("tavox.ini"));
+    EXPECT_NE(std::string::npos, Body().find(std::string("\n") + c.saved + "\n")) << c.line;
+  }
+  // In range, nothing is said.
+  ResetGlobals();
+  ask.boxes.clear();
+  dir.Write("tavox.ini", "modem_suffix=0\ninst_timeout=60000\ninst_refresh_interval=0\ninst_terminator=255\n");
+  LoadPreferences("tavox.ini", false);
+  EXPECT_TRUE(ask.boxes.empty());
+  EXPECT_EQ(60000u, prefs.inst_timeout);
+}
+
+// Every key the program reads it writes back as read, and the other way round: a file of values
+// that all differ from the built-in ones is saved unchanged.
+TEST_F(PreferencesFile, EveryKeyReadIsWrittenBack) {
+  const std::string sections =
+      "\n[General]\nautoinit_port=1\nautohangup_modem=0\nlogfile_enable=1\nlogfile_create=0\ndebug_flag=1\n"
+      "warning_flag=0\nerror_flag=0\nforce_window_output=1\nreport_modem_traffic=1\nreport_inst_traffic=1\n"
+      "directory_entry=Lab\n\n[Modem]\nmodem_prefix=AT&\nmodem_suffix=10\nmodem_reset=Z1\nmodem_init=&F\n"
+      "modem_dial=DP\nmodem_hangup=ATH\nmodem_dial_timeout=60\n"
+      "\n[Instrument]\ninst_dialog_size=full\ninst_refresh_interval=0\nscreen_enable=0\nrawflags=1\n"
+      "inst_separator=44\ninst_terminator=10\ninst_timeout=500\ninst_logfile_enable=1\ninst_logfile_create=0\n"
+      "inst_datafile_enable=1\ninst_datafile_create=0\nesc8832_enable=1\nesc8832_ip_addr=10.0.0.9\ntcpip_enable=1\n"
+      "tcpip_addr=10.0.0.1 10.0.0.2\n"
+      "\n[Ports]\ncom1=/dev/ttyUSB0\ncom2=/dev/ttyUSB1\ncom3=/dev/ttyUSB2\ncom4=/dev/ttyUSB3\ncom5=/dev/ttyUSB4\n"
+      "com6=/dev/ttyUSB5\ncom7=/dev/ttyUSB6\ncom8=/dev/ttyUSB7\n"
+      "\n[Directory]\n";
+  dir.Write("tavox.ini", ";;; \n;;; TAVOX.INI x\n;;; \n" + sections);
+  ASSERT_EQ(0, LoadPreferences("tavox.ini", false));
+  ASSERT_EQ(0, SavePreferences("tavox.ini"));
+  EXPECT_EQ(sections, Body());
+}
+
+TEST_F(PreferencesFile, SectionsOfOthersSurviveASaveUnchanged) {
+  const std::string mine = "[Mine]\n; my notes\ndebug_flag=1\nanything = goes  \n\n  \nlast=1\n";
+  const std::string newer = "[MQTT]\nbroker=lab.example:1883\n";
+  dir.Write("tavox.ini", "[General]\nrawflags=1\n\n" + mine + "\n\n\n[Ports]\ncom2=/dev/ttyACM0\n" + newer +
+                             "[Directory]\nlocation=Home\n");
+  ASSERT_EQ(0, LoadPreferences("tavox.ini", false));
+  EXPECT_EQ(0, prefs.debug_flag);  // a key in someone else's section is not ours
+  EXPECT_EQ(1, prefs.rawflags);
+  EXPECT_EQ("/dev/ttyACM0", com_device_path[1]);
+  ASSERT_EQ(0, SavePreferences("tavox.ini"));
+  const std::string once = Body();
+  EXPECT_NE(std::string::npos, once.find("com8=/dev/ttyS7\n\n" + mine + "\n" + newer + "\n[Directory]\nlocation=Home\n"))
+      << once;
+  // Saving again changes nothing: no blank lines pile up.
+  ASSERT_EQ(0, LoadPreferences("tavox.ini", false));
+  ASSERT_EQ(0, SavePreferences("tavox.ini"));
+  EXPECT_EQ(once, Body());
 }
 
 TEST_F(PreferencesFile, DialogSizeWordsAndEmptySuffix) {

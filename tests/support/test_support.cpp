@@ -43,6 +43,14 @@ bool ScriptedQuestions::ChooseFile(FileChoice& choice) {
   return true;
 }
 
+bool ScriptedQuestions::ChooseOne(const std::vector<std::string>& offered, int& chosen, const ChoicePlace& place) {
+  choices.push_back({offered, chosen, place});
+  if (choice_answers.empty()) return false;
+  chosen = choice_answers.front();
+  choice_answers.pop_front();
+  return true;
+}
+
 TempWorkDir::TempWorkDir() : previous_(tavox_path) {
   char tmpl[] = "/tmp/tavox-test-XXXXXX";
   path_ = std::string(mkdtemp(tmpl)) + "/";

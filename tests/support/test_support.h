@@ -20,12 +20,20 @@ class ScriptedQuestions : public UserQuestions {
   int MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon icon) override;
   bool InputLine(const std::string& caption, const std::string& prompt, std::string& value) override;
   bool ChooseFile(FileChoice& choice) override;
+  bool ChooseOne(const std::vector<std::string>& choices, int& chosen, const ChoicePlace& place) override;
 
   std::deque<int> box_answers;            // answers for message boxes; IDOK/first button when empty
   std::deque<std::string> input_answers;  // typed lines; cancel when empty
   std::deque<std::string> file_answers;   // chosen paths; cancel when empty
+  std::deque<int> choice_answers;         // chosen indices; cancel when empty
   std::vector<Box> boxes;                 // every message box shown
   std::vector<std::string> prompts;       // every input prompt
+  struct Choice {
+    std::vector<std::string> choices;
+    int preselected;
+    ChoicePlace place;
+  };
+  std::vector<Choice> choices;            // every choice offered
 
  private:
   UserQuestions* previous_;

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
+#include "instrument/rec_format.h"
 #include "instrument/rec_layout.h"
 #include "links/link_errors.h"
 #include "sim_harness.h"
@@ -125,12 +127,11 @@ TEST_P(OnEveryLink, RecordsByNumberAndByTimeGoBackOnePeriodEach) {
   EXPECT_EQ(t.Send("LR12 99999 1"), -1);
 }
 
-// The packed screen of the reply in the main buffer: through the logger the length field
-// counts the bytes after the header, its checksum included.
+// The packed screen of the reply in the main buffer: the block is as long on every link (the
+// logger's length field counts other bytes, but the length of the reply does not follow it).
 std::string PackedScreen(SimTarget& t) {
   const int length = t.inst->ResponseLength(true);
-  const int payload = t.via_ == Via::kLogger ? length - 2 : length - 3;
-  return std::string(t.inst->ResponseBuffer(true) + 3, static_cast<size_t>(payload));
+  return std::string(t.inst->ResponseBuffer(true) + 3, static_cast<size_t>(length - 3));
 }
 
 TEST_P(OnEveryLink, FamilyScreenIsABinaryBlockThatChangesWithTheKeys) {
@@ -146,6 +147,68 @@ TEST_P(OnEveryLink, FamilyScreenIsABinaryBlockThatChangesWithTheKeys) {
   // The text screen shows where the menu is.
   ASSERT_EQ(t.Send("Screen"), 0);
   EXPECT_NE(t.Value().find("> AVERAGING TIME"), std::string::npos) << t.Value();
+}
+
+// Short records of the minutes up to 12:20 today: the binary records of 12:13 hold the byte 13.
+// Arriving in pieces, as through a logger forwarding a slow line, they must give the rows an
+// unsplit download gives.
+TEST_P(OnEveryLink, SplitBinaryRecordsHoldingCrGiveTheRowsOfAnUnsplitDownload) {
+  SimTarget t(GetParam(), "nox:3");
+  time_t now = time(nullptr);
+  struct tm at {};
+  localtime_r(&now, &at);
+  at.tm_hour = 12;
+  at.tm_min = 20;
+  at.tm_sec = 30;
+  at.tm_isdst = -1;
+  t.instrument->PinClock(mktime(&at));
+  std::vector<std::string> sources;
+  ASSERT_EQ(t.Send("SRec Layout"), 0);
+  ASSERT_EQ(ParseSRecLayoutResponse(t.inst->srec, t.Value(), '\n', "64C", sources), 0);
+  ASSERT_EQ(t.Send("Set Format 01"), 0);
+  InstQuery query(*t.inst);
+  RecParseEnv env = query.Env();
+  auto download = [&]() -> std::string {
+    RecordSet& srec = t.inst->srec;
+    srec.count = 0;
+    if (t.Send("SR12 9 10") != 0) return "no reply";
+    const char* reply = t.inst->ResponseBuffer(true);
+    EXPECT_NE(std::string(reply, static_cast<size_t>(t.inst->ResponseLength(true))).find('\r'), std::string::npos);
+    if (ParseRecResponse(srec, std::string_view(reply, kReplySize - 1), 10, true, env) != 10) return "not parsed";
+    return FormatRec(srec, 0, srec.count, false, " ", "\n", true);
+  };
+  Messages messages;
+  const std::string whole = download();
+  EXPECT_NE(whole.find("12:13"), std::string::npos) << whole;
+  sim::Faults f;
+  f.split = 5;
+  f.split_gap_ms = 30;
+  t.instrument->SetFaults(f);
+  EXPECT_EQ(download(), whole);
+  EXPECT_FALSE(messages.Has("Checksum error")) << ViaName(GetParam());
+  EXPECT_FALSE(messages.Has("Reply not prefixed")) << ViaName(GetParam());
+}
+
+// Asking past the end of the instrument's memory brings the records there are: only they become
+// rows, and none is dated 1 January.
+TEST_P(OnEveryLink, RecordsAskedPastTheEndOfMemoryGiveOnlyTheRecordsThatCame) {
+  SimTarget t(GetParam(), "co:2");
+  std::vector<std::string> sources;
+  ASSERT_EQ(t.Send("LRec Layout"), 0);
+  ASSERT_EQ(ParseLRecLayoutResponse(t.inst->lrec, t.Value(), '\n', "67C", sources), 0);
+  const unsigned held = t.instrument->lrec_capacity();
+  InstQuery query(*t.inst);
+  RecParseEnv env = query.Env();
+  RecordSet& lrec = t.inst->lrec;
+  ASSERT_EQ(t.Send("LR12 " + std::to_string(held + 5) + " 10"), 0);
+  ASSERT_EQ(ParseRecResponse(lrec, std::string_view(t.inst->ResponseValue(true), kReplySize - 1), 10, true, env), 4);
+  ASSERT_EQ(lrec.count, 4u);
+  for (unsigned r = 0; r < lrec.count; r++) {
+    EXPECT_NE(lrec.TimeAt(r), "") << r;
+    if (r > 0) {
+      EXPECT_EQ(lrec.minutes[r] - lrec.minutes[r - 1], 15u) << r;
+    }
+  }
 }
 
 TEST_P(OnEveryLink, ChecksumErrorsAreRetriedAndGiveUpAfterFourTries) {

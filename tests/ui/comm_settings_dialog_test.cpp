@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 
 #include "settings/com_ports.h"
@@ -18,7 +20,7 @@ class CommSettings : public testing::Test {
   void SetUp() override {
     ResetGlobals();
     ResetComDevicePaths();
-    for (auto& slot : dialing_directory) slot.reset();
+    ClearDirectory();
     the_port = &port;
     dir.Write("tavox.ini", "[Directory]\nlocation=Zeta\ncom_port=3\nlocation=Alpha\nbaud_rate=300\n"
                            "location=Mid\npolling_configuration=4\n");
@@ -27,7 +29,7 @@ class CommSettings : public testing::Test {
   }
   void TearDown() override {
     the_port = nullptr;
-    for (auto& slot : dialing_directory) slot.reset();
+    ClearDirectory();
   }
   QComboBox* Locations(vekPreferencesDialog& d) { return d.Control<QComboBox>(2201); }
   QStringList Names(vekPreferencesDialog& d) {
@@ -53,7 +55,12 @@ TEST_F(CommSettings, ShowsTheSelectedLocationInASortedList) {
 
   Locations(d)->setCurrentIndex(0);
   d.ShowSelected();
-  EXPECT_EQ("9600", d.Control<QComboBox>(2207)->currentText());  // 300 is not offered
+  // 300 is not offered, but it is what connecting uses: it is shown.
+  EXPECT_EQ("300", d.Control<QComboBox>(2207)->currentText());
+  Locations(d)->setCurrentIndex(2);
+  d.ShowSelected();
+  EXPECT_EQ("3 (/dev/ttyS2)", d.Control<QComboBox>(2204)->currentText());
+  EXPECT_EQ(8, d.Control<QComboBox>(2207)->count());  // the extra item went with its location
 }
 
 TEST_F(CommSettings, EditStoresTheFieldsAndResorts) {
@@ -73,7 +80,7 @@ TEST_F(CommSettings, EditStoresTheFieldsAndResorts) {
   EXPECT_EQ("5 7", d.Control<QLineEdit>(2231)->text());
   const DirectoryEntry& e = *dialing_directory[1];
   EXPECT_EQ("Roof", e.location);
-  EXPECT_EQ(9600, e.baud_rate);
+  EXPECT_EQ(300, e.baud_rate);  // kept: the list showed it
   EXPECT_EQ(1, e.modem_flag);
   EXPECT_EQ(5, e.polling_configuration[0]);
   EXPECT_EQ(7, e.polling_configuration[1]);
@@ -83,6 +90,75 @@ TEST_F(CommSettings, EditStoresTheFieldsAndResorts) {
   EXPECT_EQ("Roof", prefs.directory_entry);
   EXPECT_TRUE(port.modem_flag);
   EXPECT_NE(std::string::npos, dir.Read("tavox.ini").find("location=Roof\n"));
+}
+
+// The dialog shows what connecting uses, also for values a location holds that the dialog does
+// not offer, and for impossible ones (which loading replaced, and said so).
+TEST_F(CommSettings, ShowsWhatConnectingUses) {
+  dir.Write("tavox.ini", "[Directory]\nlocation=Bad\ncom_port=99\ndata_bits=0\nparity=Q\n"
+                         "location=Odd\ncom_port=5\nbaud_rate=300\ndata_bits=7\nstop_bits=2\nparity=E\n"
+                         "hand_shake=rts_cts\n");
+  ClearDirectory();
+  LoadDirectory("tavox.ini", false);
+  EXPECT_EQ(3u, ask.boxes.size());  // one warning for each impossible value
+  struct Case {
+    const char* location;
+    const char* com;
+    const char *baud, *data, *stop, *parity, *hand_shake;
+  } cases[] = {{"Bad", "1 (/dev/ttyS0)", "9600", "8", "1", "N", "None"},
+               {"Odd", "5 (/dev/ttyS4)", "300", "7", "2", "E", "RTS/CTS"}};
+  for (const Case& c : cases) {
+    prefs.directory_entry = c.location;
+    vekPreferencesDialog d(nullptr, 2200);
+    EXPECT_EQ(c.location, Locations(d)->currentText());
+    const int ids[] = {2204, 2207, 2210, 2213, 2216, 2219};
+    const char* shown[] = {c.com, c.baud, c.data, c.stop, c.parity, c.hand_shake};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(shown[i], d.Control<QComboBox>(ids[i])->currentText()) << c.location;
+    // An edit that changes only the phone number keeps the line settings.
+    Click(d, 2235);
+    d.Control<QLineEdit>(2225)->setText("555");
+    Click(d, 2238);
+    EXPECT_TRUE(d.CanClose());
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(shown[i], d.Control<QComboBox>(ids[i])->currentText()) << c.location;
+    EXPECT_EQ(QString(c.com).left(1).toInt(), port.com_port);
+    EXPECT_EQ(QString(c.baud).toInt(), port.baud);
+    EXPECT_EQ(QString(c.data).toInt(), port.data);
+    EXPECT_EQ(QString(c.stop).toInt(), port.stop);
+    EXPECT_EQ(c.parity[0], port.parity);
+  }
+  EXPECT_EQ(2, port.hand_shake);
+}
+
+// In edit mode the name field takes the list's place, and a label's twin its label's.
+TEST_F(CommSettings, EditModeTurnsPagesInPlace) {
+  vekPreferencesDialog d(nullptr, 2200);
+  d.show();
+  QComboBox* list = Locations(d);
+  QLineEdit* name = d.Control<QLineEdit>(2240);
+  const QRect list_place(list->mapTo(&d, QPoint(0, 0)), list->size());
+  Click(d, 2235);
+  QApplication::processEvents();
+  EXPECT_TRUE(name->isVisible());
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(list_place, QRect(name->mapTo(&d, QPoint(0, 0)), name->size()));
+  Click(d, 2239);
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_FALSE(name->isVisible());
+
+  // Where the disabled text colour would hide the labels, the twins stand in for them.
+  d.dark_gray_needed = true;
+  d.ViewMode();
+  QApplication::processEvents();
+  for (int id = 2202; id <= 2232; id += 3) {
+    QWidget* plain = d.Control<QLabel>(id);
+    QWidget* twin = d.Control<QLabel>(id + 1);
+    EXPECT_TRUE(twin->isVisible()) << id;
+    EXPECT_FALSE(plain->isVisible()) << id;
+    EXPECT_EQ(plain->mapTo(&d, QPoint(0, 0)), twin->mapTo(&d, QPoint(0, 0))) << id;
+  }
+  Click(d, 2235);
+  EXPECT_TRUE(d.Control<QLabel>(2202)->isVisible());
+  EXPECT_FALSE(d.Control<QLabel>(2203)->isVisible());
 }
 
 TEST_F(CommSettings, EditThenCancelSavesNothing) {

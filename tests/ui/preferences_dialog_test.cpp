@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,14 +82,53 @@ TEST_F(PreferencesDialog, RangeLimits) {
     const char* text;
     bool ok;
   } cases[] = {{508, "5", true},    {508, "60000", true}, {508, "60001", false}, {211, "999", true},
-               {211, "1000", false}, {515, "-1", false},   {516, "255", true},    {514, "60001", false}};
+               {211, "1000", false}, {515, "-1", false},   {516, "255", true},    {514, "60001", false},
+               {516, "1", true},     {516, "0", false}};
   for (const Case& c : cases) {
     vekPreferencesDialog d(nullptr, 300);
     Type(d, c.id, c.text);
     EXPECT_EQ(c.ok, d.CanClose()) << c.id << " " << c.text;
   }
-  EXPECT_NE(std::find(Errors().begin(), Errors().end(), "error: Bad dial timeout timeout: 1000.  Must be in the range 0-999."),
-            Errors().end());
+  const std::vector<std::string> errors = Errors();
+  EXPECT_NE(std::find(errors.begin(), errors.end(), "error: Bad dial timeout timeout: 1000.  Must be in the range 0-999."),
+            errors.end());
+  // Replies end at the terminator: 0 would end none.
+  EXPECT_NE(std::find(errors.begin(), errors.end(), "error: Bad instrument terminator: 0.  Must be in the range 1-255."),
+            errors.end());
+}
+
+// Whatever a file held, the dialog opened on what was loaded closes with OK without a complaint
+// about a value the user never typed.
+TEST_F(PreferencesDialog, LoadedValuesPassTheDialog) {
+  dir.Write("tavox.ini", "modem_suffix=999\nmodem_dial_timeout=5000\ninst_timeout=-5\ninst_refresh_interval=3\n"
+                         "inst_separator=300\ninst_terminator=0\n[Directory]\n");
+  ASSERT_EQ(0, LoadPreferences("tavox.ini", false));
+  ask.boxes.clear();
+  vekPreferencesDialog d(nullptr, 300);
+  EXPECT_EQ("2000", d.Control<QLineEdit>(514)->text());
+  EXPECT_TRUE(d.CanClose());
+  EXPECT_TRUE(Errors().empty());
+}
+
+// The dialog fits a 1920 x 1080 screen at scale factor 2 (960 x 540 in its own pixels, less a
+// title bar and a panel), and so a 1366 x 768 one at scale 1; also with a larger desktop font.
+TEST_F(PreferencesDialog, FitsASmallScreen) {
+  const QFont before = QApplication::font();
+  for (int points : {before.pointSize(), 11}) {
+    QFont f = before;
+    f.setPointSize(points);
+    QApplication::setFont(f);
+    vekPreferencesDialog d(nullptr, 300);
+    d.show();
+    QApplication::processEvents();
+    EXPECT_LE(d.width(), 952) << points << " pt";
+    EXPECT_LE(d.height(), 476) << points << " pt";
+    for (int id : {1, 2, 9, 321}) {
+      QWidget* b = d.Control<QPushButton>(id);
+      EXPECT_TRUE(d.rect().contains(QRect(b->mapTo(&d, QPoint(0, 0)), b->size()))) << id;
+    }
+  }
+  QApplication::setFont(before);
 }
 
 TEST_F(PreferencesDialog, DefaultButtonFillsControlsOnly) {

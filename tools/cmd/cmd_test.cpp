@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "inst_peers.h"
@@ -133,6 +134,38 @@ TEST(TavoxCmd, ThroughTheLogger) {
   CmdRun run = Cmd({"-e", "not a host!", "NO"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("ESC8832: invalid IP address not a host!"), std::string::npos) << run.err;
+}
+
+// Through the logger a binary reply prints the same block as on the other links: its length
+// field counts the payload and the logger's checksum, not the header.
+TEST(TavoxCmd, BinaryReplyThroughTheLoggerPrintsTheWholeBlock) {
+  LoopbackPeer logger;
+  const std::string block("\x05\x04\x00\x01\xff", 5);
+  logger.Serve({block + Sum16(block)});
+  CmdRun run = Cmd({"-e", "127.0.0.1:" + std::to_string(logger.port()), "-a", "5", "Send File"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "05 04 00 01 FF\n");
+  EXPECT_EQ(logger.Raw(), "\x85Send File\r");
+}
+
+// An instrument that hangs up instead of answering is named, without -v.
+TEST(TavoxCmd, InstrumentClosingItsConnectionIsSaid) {
+  LoopbackPeer peer;
+  peer.Serve({});
+  std::thread hangup([&] {
+    for (int i = 0; i < 500 && peer.Commands().empty(); i++) usleep(10000);
+    peer.Hangup();
+  });
+  CmdRun run = Cmd({"-t", Tcp(peer), "Program No"});
+  hangup.join();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("TCPIP: the instrument at 127.0.0.1 closed the connection."), std::string::npos) << run.err;
+}
+
+TEST(TavoxCmd, PortOutsideTheRangeIsRefusedNotWrapped) {
+  CmdRun run = Cmd({"-t", "127.0.0.1:99999", "NO"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("TCPIP: invalid port in 127.0.0.1:99999"), std::string::npos) << run.err;
 }
 
 // A data logger with one record a minute up to 11:59 on 15 March 2026; record r (0 the

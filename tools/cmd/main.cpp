@@ -273,11 +273,9 @@ int main(int argc, char** argv) {
 
   vekInst inst(setup);
   if (inst.tcp) {
-    std::string host;
-    uint16_t tcp_port = inst.tcp->SplitPort(tcp_host, &host);
     inst.address = -1;
     inst.ip_address = tcp_host.substr(0, vekInst::kIpAddressSize - 1);
-    if (inst.tcp->SetAddress(host, tcp_port) != 0) return 1;
+    if (inst.tcp->SetAddressText(tcp_host) != 0) return 1;
     if (inst.tcp->Connect() != 0) {
       fprintf(stderr, "tavox-cmd: cannot connect to %s\n", tcp_host.c_str());
       return 1;

@@ -214,6 +214,37 @@ void Instrument::BuildFields() {
   for (size_t g = 0; g < gases.size(); g++) srec_.push_back({K::kConc, static_cast<int>(g), "%f", "f"});
   lrec_ = srec_;
   for (size_t i = 0; i < diags.size(); i++) lrec_.push_back(diag(static_cast<int>(i)));
+  if (id_.generation == Generation::kOlder && m.type != InstType::kNone) {
+    // Older firmware writes its records in the field order of the program's built-in rows.
+    const Field time{K::kTime, 0, "%s", "t"}, date{K::kDate, 0, "%s", "D"}, flags{K::kFlags, 0, "%lx", "L"};
+    auto gas = [](int g) { return Field{K::kConc, g, "%f", "f"}; };
+    auto diags_from = [&](std::vector<Field>& to, size_t n) {
+      for (size_t i = 0; i < n && i < diags.size(); i++) to.push_back(diag(static_cast<int>(i)));
+    };
+    switch (m.type) {
+      case InstType::kNOx:
+        lrec_ = {time, date, gas(0), gas(2), flags};
+        diags_from(lrec_, 8);
+        srec_ = {time, date, gas(0), gas(2), flags};
+        break;
+      case InstType::kNH3:
+        lrec_ = {time, date, gas(0), gas(1), gas(2), flags};
+        diags_from(lrec_, 8);
+        srec_ = {time, date, gas(0), gas(1), flags};
+        break;
+      case InstType::kSO2:
+      case InstType::kO3:
+        lrec_ = {time, date, gas(0), flags};
+        diags_from(lrec_, 8);
+        srec_ = {time, date, gas(0), flags};
+        break;
+      default:  // the CO type's rows: flags first, without the bias voltage; short: gas and S/R ratio
+        lrec_ = {time, date, flags, gas(0)};
+        diags_from(lrec_, 6);
+        srec_ = {time, date, gas(0), diag(0), flags};
+        break;
+    }
+  }
 
   // Older firmware reports "Data" and "Flags" in the built-in format: gases, status word,
   // diagnostics, averaging time, backgrounds, coefficients, ranges, and the flags word last.
@@ -907,7 +938,17 @@ Reply Instrument::Records(const std::string& echo, bool long_recs, const std::ve
     if (!args.empty() && !ParseInt(args[0], &first)) return Bad(echo);
     if (args.size() == 2 && !ParseInt(args[1], &n)) return Bad(echo);
     if (first < 0) return Text(echo, "too low");
-    if (first >= static_cast<long>(held)) first = -1;
+    // A range that reaches past the oldest record brings the records there are, as the
+    // instruments do; one wholly past it brings none.
+    if (first >= static_cast<long>(held) && n >= 1 && n <= 100) {
+      const long beyond = first - (static_cast<long>(held) - 1);
+      if (beyond < n) {
+        first = static_cast<long>(held) - 1;
+        n -= beyond;
+      } else {
+        first = -1;
+      }
+    }
   } else {
     return Bad(echo);
   }

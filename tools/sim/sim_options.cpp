@@ -68,7 +68,7 @@ bool Number(const std::string& text, long low, long high, long* value) {
   return !text.empty() && *end == '\0' && errno == 0 && *value >= low && *value <= high;
 }
 
-bool SpecList(const std::string& list, std::vector<InstrumentChoice>* choices, std::string* error) {
+bool InstrumentList(const std::string& list, std::vector<InstrumentChoice>* choices, std::string* error) {
   size_t start = 0;
   while (start <= list.size()) {
     size_t end = list.find(',', start);
@@ -97,7 +97,7 @@ bool NetOption(const char* name, const std::string& text, bool list, Options::Ne
     return false;
   }
   net->port = static_cast<uint16_t>(p);
-  if (!SpecList(text.substr(eq + 1), &net->choices, error)) return false;
+  if (!InstrumentList(text.substr(eq + 1), &net->choices, error)) return false;
   if (!list && net->choices.size() != 1) {
     *error = std::string("--") + name + " \"" + text + "\": one instrument per TCP/IP port";
     return false;
@@ -121,7 +121,7 @@ int ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         Options::Serial s;
         size_t eq = arg.find('=');
         if (eq != std::string::npos) s.device = arg.substr(0, eq);
-        if (!SpecList(eq == std::string::npos ? arg : arg.substr(eq + 1), &s.choices, error)) return -1;
+        if (!InstrumentList(eq == std::string::npos ? arg : arg.substr(eq + 1), &s.choices, error)) return -1;
         options->serial.push_back(s);
         break;
       }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 
 namespace sim {
@@ -56,8 +57,12 @@ bool ParseInstrumentChoice(const std::string& text, InstrumentChoice* choice, st
   }
   std::vector<std::string> words = Split(Lower(at[0]), '-');
   choice->model = FindInstModelByKey(words[0]);
-  if (!choice->model && !words[0].empty() && words[0].find_first_not_of("0123456789") == std::string::npos)
-    choice->model = FindInstModel(atoi(words[0].c_str()));
+  // A model number; a run of digits too long for a number names no model.
+  int number = 0;
+  const char* digits_end = words[0].data() + words[0].size();
+  if (!choice->model && !words[0].empty() &&
+      std::from_chars(words[0].data(), digits_end, number) == std::from_chars_result{digits_end, std::errc{}})
+    choice->model = FindInstModel(number);
   if (!choice->model) {
     std::string keys;
     for (const InstModel* m = InstModelsBegin(); m != InstModelsEnd(); ++m) keys += std::string(keys.empty() ? "" : ", ") + m->key;

@@ -1,14 +1,9 @@
 #include "sim_tables.h"
 
+#include "instrument/inst_table.h"
+
 namespace sim {
 
-namespace {
-std::string Repeat(const char* piece, int n) {
-  std::string s;
-  for (int i = 0; i < n; i++) s += piece;
-  return s;
-}
-}  // namespace
 
 std::vector<GasInfo> GasesOf(const InstModel& m) {
   switch (m.type) {
@@ -47,9 +42,9 @@ std::vector<DiagInfo> DiagsOf(const InstModel& m) {
     case InstType::kCO2:
     case InstType::kN2O:
     case InstType::kCO:
-      return {{"ratio", "S/R_Ratio", 1.15, 0.02, -1}, {"agci", "AGC_Inten", 250000, 800, -1}, {"intt", "Int_Temp", 30.5, 1.5, 0},
-              {"chmbt", "Chamb_Temp", 48, 0.3, 2},    {"flow", "Flow", 1.0, 0.03, 10},        {"pres", "Pres", 735, 6, 8},
-              {"bias", "Bias_Volts", -110, 2, -1}};
+      return {{"ratio", "S/R_Ratio", 1.15, 0.02, -1}, {"agci", "AGC_Inten", 250000, 800, 4}, {"intt", "Int_Temp", 30.5, 1.5, 0},
+              {"chmbt", "Chamb_Temp", 48, 0.3, 2},    {"flow", "Flow", 1.0, 0.03, 10},       {"pres", "Pres", 735, 6, 8},
+              {"bias", "Bias_Volts", -110, 2, 6}};
     case InstType::kNone: break;
   }
   return {{"flow", "Flow", 16.7, 0.1, 10}, {"intt", "Int_Temp", 30.5, 1.5, 0}, {"filtt", "Filt_Temp", 25, 1, 2},
@@ -66,22 +61,12 @@ std::vector<int> BackgroundGases(const InstModel& m) {
 int RangeCodes(const InstModel& m) { return m.type == InstType::kCO ? 16 : 12; }
 
 std::string OlderERecFormat(const InstModel& m, InstVariant v) {
-  const std::string ir = "%s %s %f %lx %f %f %f %f %f %f %f %f %f %f %f %lx";
-  switch (m.type) {
-    case InstType::kHCl:
-    case InstType::kCO2:
-    case InstType::kN2O: return ir;
-    case InstType::kNH3: return "%s %s %f %f %f %lx" + Repeat(" %f", 24) + " %lx";
-    case InstType::kNOx:
-      if (v == InstVariant::kHighLevel) return "%s %s %f %f %f %x %ld" + Repeat(" %f", 16) + " %lx";
-      if (v == InstVariant::kTraceLevel) return "%s %s %f %f %f %x" + Repeat(" %f", 18) + " %lx";
-      return "%s %s %f %f %f %x %ld %f %f %f %f %f %f %f %d %f %f %f %f %f %f %f %f %lx";
-    case InstType::kSO2: return "%s %s %f %lx" + Repeat(" %f", 12) + " %lx";
-    case InstType::kCO: return "%s %s %f %x %f %f %f %f %f %f %f %d %f %f %f %lx";
-    case InstType::kO3: return "%s %s %f %lx" + Repeat(" %f", 13) + " %lx";
-    case InstType::kNone: break;
-  }
-  return ir;
+  // The program's built-in description of the type and variant, line 1.
+  ERecChoice choice;
+  const char* text = ERecDescription(m.model, VariantCode(v), false, &choice);
+  if (!text) return "%s %s %f %lx %f %f %f %f %f %f %f %f %f %f %f %lx";
+  const std::string description = text;
+  return description.substr(0, description.find('\n'));
 }
 
 }  // namespace sim

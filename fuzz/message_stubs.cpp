@@ -1,5 +1,5 @@
-// The message functions and settings the record code reports through, without the program
-// around them: each message is still formatted, so its arguments are checked too.
+// The message functions and settings the record and framing code report through, without the
+// program around them: each message is still formatted, so its arguments are checked too.
 #include <cstdarg>
 #include <cstdio>
 

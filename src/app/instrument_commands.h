@@ -1,0 +1,12 @@
+#pragma once
+
+class vekMainFrame;
+
+// The Instrument menu's commands on the active instrument window: Set Timer, Refresh, Log File
+// and the four sizes.
+void CmSetTimer(vekMainFrame* frame);
+void CmRefresh(vekMainFrame* frame);
+void CmInstLogFile(vekMainFrame* frame);
+void CmResize(vekMainFrame* frame, int command);
+
+void ConnectInstrumentCommands(vekMainFrame* frame);

@@ -1,0 +1,506 @@
+#include "instwindow/inst_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "base/clock.h"
+#include "base/display_text.h"
+#include "base/messages.h"
+#include "base/run_state.h"
+#include "base/user_questions.h"
+#include "base/window_thread.h"
+#include "instrument/inst.h"
+#include "instwindow/terminal.h"
+#include "settings/preferences.h"
+#include "ui/fonts.h"
+#include "ui/static_bitmap.h"
+
+uint32_t vekInstDialog::previous_tick = 0;
+
+namespace {
+QFont FontAt(const std::vector<FontEntry>& table, int index, const char* face, int fallback_px) {
+  if (!table.empty()) return table[std::min<size_t>(static_cast<size_t>(index), table.size() - 1)].font;
+  QFont f(face);
+  f.setPixelSize(fallback_px + 2 * index);
+  return f;
+}
+
+QPushButton* Key(QWidget* parent, int id, const QString& caption) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::number(id));
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setAutoDefault(false);
+  return b;
+}
+}  // namespace
+
+QImage ScreenQImage(const ScreenImage& image) {
+  QImage out(kScreenWidth, kScreenHeight, QImage::Format_Indexed8);
+  QList<QRgb> colours;
+  for (const auto& c : kScreenPalette) colours.push_back(qRgb(c[0], c[1], c[2]));
+  for (int i = 4; i < 16; i++) colours.push_back(qRgb(0, 0, 0));
+  out.setColorTable(colours);
+  for (int y = 0; y < kScreenHeight; y++) {
+    uchar* row = out.scanLine(y);
+    for (int x = 0; x < kScreenWidth; x++) row[x] = static_cast<uchar>(ScreenPixel(image, x, y));
+  }
+  return out;
+}
+
+vekInstDialog::vekInstDialog(int requested_size, FoundInstrument found, QWidget* parent)
+    : QWidget(parent),
+      size(requested_size == 5 ? prefs.inst_dialog_size : requested_size),
+      display_font(requested_size == vekLarge ? 3 : 2),
+      window_font(requested_size == vekLarge ? 2 : 1),
+      session_(found.inst),
+      address_(found.inst->address),
+      ip_address_(found.inst->ip_address),
+      model_(found.interrogation.inst_model),
+      family_(found.interrogation.family),
+      on_tcpip_(found.inst->tcp != nullptr) {
+  if (size < vekSmall || size > vekFamilyFull) size = vekMedium;
+  display_font = size == vekLarge ? 3 : 2;
+  window_font = size == vekLarge ? 2 : 1;
+  // The keep-alive runs on TCP/IP links only; identification has just talked to the instrument.
+  if (on_tcpip_) keepalive_count = 0;
+  log_open_ = found.inst->log_open;
+  Build();
+  ApplyInterrogation(found.interrogation);
+  if (found.screen.sent) Show(found.screen);
+}
+
+vekInstDialog::~vekInstDialog() { CloseLinks(); }
+
+QWidget* vekInstDialog::Frame() const {
+  QWidget* w = parentWidget();
+  while (w && !qobject_cast<QMdiSubWindow*>(w)) w = w->parentWidget();
+  return w;
+}
+
+void vekInstDialog::Build() {
+  setObjectName(QString::number(size >= vekFull ? 2 : 100 + size));
+  auto* top = new QVBoxLayout(this);
+  top->setContentsMargins(6, 6, 6, 6);
+  top->setSpacing(4);
+  auto* heading = new QHBoxLayout;
+  auto* maker = new QLabel("Quillon", this);
+  maker->setObjectName("121");
+  QFont bold = maker->font();
+  bold.setBold(true);
+  maker->setFont(bold);
+  title_ = new QLabel(this);
+  title_->setObjectName("122");
+  heading->addWidget(maker);
+  heading->addWidget(title_, 1);
+  top->addLayout(heading);
+
+  auto* panel = new QWidget(this);
+  BuildPanel(panel, size == vekMedium || size >= vekFull);
+  terminal_ = new vekTerminal(this);
+  connect(terminal_, &vekTerminal::Command, this, &vekInstDialog::SendTerminalCommand);
+  if (size >= vekFull) {
+    top->addWidget(panel);
+    BuildFull();
+  } else {
+    top->addWidget(panel);
+    top->addWidget(terminal_, 1);
+    terminal_->setMinimumHeight(60);
+    terminal_->setVisible(false);
+  }
+}
+
+void vekInstDialog::BuildPanel(QWidget* panel, bool wide) {
+  auto* layout = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(panel)) : new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // The display: the instrument's screen as text, or its picture.
+  auto* display = new QFrame(panel);
+  display->setObjectName("123");
+  display->setFrameShape(QFrame::Panel);
+  display->setFrameShadow(QFrame::Sunken);
+  auto* stack = new QStackedLayout(display);
+  display_text_ = new QLabel(display);
+  display_text_->setObjectName("132");
+  display_text_->setAlignment(Qt::AlignCenter);
+  display_text_->setWordWrap(true);
+  screen_bitmap_ = new StaticBitmap(display, 150);
+  stack->addWidget(display_text_);
+  stack->addWidget(screen_bitmap_);
+  stack->setCurrentWidget(family_ ? static_cast<QWidget*>(screen_bitmap_) : display_text_);
+  const int scale = size == vekSmall ? 1 : 2;
+  display->setMinimumSize(family_ ? QSize(160 * scale, 120 * scale) : QSize(200 + 60 * scale, 40 + 20 * scale));
+  display->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  layout->addWidget(display, 1);
+
+  // The keys: four labelled ones and the arrows, as on the instrument.
+  auto* keys = new QGridLayout;
+  keys->setSpacing(3);
+  keys->addWidget(Key(panel, 124, "RUN"), 0, 0);
+  keys->addWidget(Key(panel, 125, " MENU"), 0, 1);
+  keys->addWidget(Key(panel, 127, " ENTER"), 1, 0);
+  keys->addWidget(Key(panel, 128, " HELP"), 1, 1);
+  keys->addWidget(Key(panel, 126, QString(QChar(0x2191))), 0, 3);
+  keys->addWidget(Key(panel, 129, QString(QChar(0x2190))), 1, 2);
+  keys->addWidget(Key(panel, 131, QString(QChar(0x2192))), 1, 4);
+  keys->addWidget(Key(panel, 130, QString(QChar(0x2193))), 2, 3);
+  for (int id = 124; id <= 131; id++) {
+    auto* b = panel->findChild<QPushButton*>(QString::number(id));
+    connect(b, &QPushButton::clicked, this, [this, id] { ButtonPress(id); });
+    if (id == 126 || id >= 129) b->setFixedWidth(32);
+  }
+  auto* side = new QVBoxLayout;
+  side->addLayout(keys);
+  auto* row = new QHBoxLayout;
+  if (size >= vekFull) {
+    auto* save = Key(panel, 136, "SAVE");
+    connect(save, &QPushButton::clicked, this, [this] { ButtonPress(136); });
+    auto* swap = Key(panel, 137, "X");
+    swap->setToolTip("Swap graph and terminal");
+    connect(swap, &QPushButton::clicked, this, [this] { ButtonPress(137); });
+    row->addWidget(save);
+    row->addWidget(swap);
+  } else {
+    console_box_ = new QCheckBox("Console", panel);
+    console_box_->setObjectName("133");
+    console_box_->setFocusPolicy(Qt::NoFocus);
+    connect(console_box_, &QCheckBox::clicked, this, [this] { ButtonPress(133); });
+    row->addWidget(console_box_);
+  }
+  row->addStretch(1);
+  busy_lamp_ = new QFrame(panel);
+  busy_lamp_->setObjectName("135");
+  busy_lamp_->setFixedSize(12, 12);
+  busy_lamp_->setFrameShape(QFrame::Panel);
+  busy_lamp_->setFrameShadow(QFrame::Sunken);
+  busy_lamp_->setAutoFillBackground(true);
+  QPalette lamp = busy_lamp_->palette();
+  lamp.setColor(QPalette::Window, QColor(255, 170, 0));
+  busy_lamp_->setPalette(lamp);
+  busy_lamp_->setToolTip("Talking to the instrument");
+  busy_lamp_->hide();
+  row->addWidget(busy_lamp_);
+  side->addLayout(row);
+  side->addStretch(1);
+  layout->addLayout(side);
+}
+
+void vekInstDialog::BuildFull() {
+  auto* top = static_cast<QVBoxLayout*>(layout());
+  // The value items in two columns, filled from the instrument's screen description.
+  auto* items = new QWidget(this);
+  items->setObjectName("items");
+  auto* columns = new QGridLayout(items);
+  columns->setContentsMargins(0, 0, 0, 0);
+  auto* left = new QLabel(items);
+  left->setObjectName("1800");
+  auto* right = new QLabel(items);
+  right->setObjectName("1899");
+  left->hide();
+  right->hide();
+  top->addWidget(items);
+
+  // The display area: the graph, or the terminal in its place.
+  auto* area = new QWidget(this);
+  auto* stack = new QStackedLayout(area);
+  graph_area_ = new QWidget(area);
+  graph_area_->setObjectName("138");
+  graph_area_->setMinimumHeight(160);
+  stack->addWidget(graph_area_);
+  stack->addWidget(terminal_);
+  stack->setCurrentWidget(terminal_);
+  top->addWidget(area, 1);
+  auto* keys = new QHBoxLayout;
+  for (int id : {140, 145, 146, 147}) {
+    auto* b = Key(this, id, id == 140 ? " Select" : "");
+    b->hide();
+    connect(b, &QPushButton::clicked, this, [this, id] { ButtonPress(id); });
+    keys->addWidget(b);
+  }
+  scroll_bar_ = new QScrollBar(Qt::Horizontal, this);
+  scroll_bar_->setObjectName("148");
+  scroll_bar_->setEnabled(false);
+  keys->addWidget(scroll_bar_, 1);
+  top->addLayout(keys);
+  gauge_ = new QProgressBar(this);
+  gauge_->setRange(0, 100);
+  gauge_->hide();
+  top->addWidget(gauge_);
+}
+
+void vekInstDialog::Init(const std::string& title) {
+  DebugMsg("vekInstDialog::Init(title: %s)", title.c_str());
+  setFont(FontAt(sans_fonts, window_font, "VEKSans", 12));
+  if (QWidget* frame = Frame()) frame->setWindowTitle(DisplayText(title));
+  title_->setText(DisplayText(title));
+  display_text_->setFont(FontAt(fixed_fonts, display_font, "VEKFix", 12));
+  terminal_->setFont(FontAt(fixed_fonts, 1, "VEKFix", 12));
+  busy_lamp_->hide();
+  if (size >= vekFull) {
+    refresh_interval = prefs.inst_refresh_interval;
+    realtime_enable = false;
+    realtime_interval = 60;
+    gauge_->hide();
+  }
+}
+
+void vekInstDialog::ApplyInterrogation(const Interrogation& what) {
+  long_title_ = what.titles.long_title;
+  caption_ = what.titles.short_title;
+  ShowTitles();
+  terminal_->Init(what.prompt_name);
+  if (size >= vekFull) normal_layout = true;
+}
+
+void vekInstDialog::ShowTitles() {
+  title_->setText(DisplayText(long_title_));
+  if (QWidget* frame = Frame()) frame->setWindowTitle(DisplayText(caption_));
+}
+
+void vekInstDialog::Show(const ScreenRead& screen) {
+  if (screen.packed && screen.image) {
+    screen_image_ = *screen.image;
+    screen_bitmap_->ShowBitmap(ScreenQImage(screen_image_), 0, 0, kScreenWidth, kScreenHeight, false);
+    return;
+  }
+  if (screen.text != last_screen_text) {
+    display_text_->setText(DisplayText(screen.text));
+    last_screen_text = screen.text.substr(0, 127);
+  }
+}
+
+// --- Jobs.
+
+void vekInstDialog::PostJob(InstSession::Job job, std::function<void()> done) {
+  ++jobs_;
+  SetBusyLamp();
+  QPointer<vekInstDialog> self(this);
+  session_.Post([job = std::move(job), done = std::move(done), self](vekInst& inst, const JobContext& context) {
+    job(inst, context);
+    RunOnWindowThread([self, done] {
+      if (!self) return;
+      self->jobs_--;
+      self->SetBusyLamp();
+      if (done) done();
+    });
+  });
+}
+
+void vekInstDialog::SetBusyLamp() { busy_lamp_->setVisible(jobs_ > 0); }
+
+// --- Timers.
+
+void vekInstDialog::EnableRefreshTimer(uint32_t seconds) {
+  DebugMsg("vekInstDialog::EnableRefreshTimer(%d sec)", static_cast<int>(seconds));
+  refresh_enable = refresh_running = seconds != 0;
+  refresh_count = 0;
+  refresh_interval = seconds;
+}
+
+void vekInstDialog::EnableRealtimeTimer(uint32_t seconds) {
+  DebugMsg("vekInstDialog::EnableRealtimeTimer(%d sec)", static_cast<int>(seconds));
+  realtime_count = 0;
+  realtime_interval = seconds;
+  realtime_enable = false;
+}
+
+void vekInstDialog::ResetRefreshTimer() {
+  DebugMsg("vekInstDialog::ResetRefreshTimer()");
+  refresh_count = 0;
+}
+
+void vekInstDialog::StartTimers() {
+  DebugMsg("vekInstDialog::StartTimers()");
+  DebugMsg("Timer started for instrument %s", caption_.c_str());
+  timers_started = true;
+}
+
+void vekInstDialog::EvTimer() {
+  const uint32_t now = GetTickCount();
+  uint32_t time_count = previous_tick == 0 ? 1 : (now - previous_tick) / 1000;
+  time_count = std::clamp<uint32_t>(time_count, 1, 10);
+  DebugMsg("EvTimer(time_count: %d, refresh_count %d, refresh_interval %d, refresh_enable %d, refresh_running %d,)",
+           static_cast<int>(time_count), static_cast<int>(refresh_count), static_cast<int>(refresh_interval),
+           refresh_enable ? 1 : 0, refresh_running ? 1 : 0);
+  if (refresh_interval == 0) refresh_interval = 60000;
+  if (realtime_interval == 0) realtime_interval = 60000;
+  if (refresh_enable && refresh_running && refresh_count + time_count >= refresh_interval) {
+    QWidget* frame = Frame();
+    if (frame && frame->isMinimized())
+      DebugMsg("Not updating instrument %p because minimized", static_cast<void*>(this));
+    else
+      update_pending = true;
+  }
+  refresh_count = (refresh_count + time_count) % refresh_interval;
+  if (realtime_enable && cancel_request) {
+    cancel_request = 0;
+    realtime_enable = false;
+  }
+  realtime_count = (realtime_count + 1) % realtime_interval;
+  if (keepalive_count >= 0 && ++keepalive_count > 60) {
+    keepalive_count = 0;
+    identify_pending = true;
+  }
+  previous_tick = now;
+  if (update_pending || identify_pending) ScheduleIdle();
+}
+
+// --- The idle-time refresh: a job posted when something is due, never a polling loop.
+
+void vekInstDialog::ScheduleIdle() {
+  if (idle_scheduled_) return;
+  idle_scheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    idle_scheduled_ = false;
+    IdleRefresh();
+  });
+}
+
+void vekInstDialog::IdleRefresh() {
+  // One refresh at a time: what comes due meanwhile waits for the next turn.
+  if (refresh_in_flight_) return;
+  const bool refresh = update_pending, identify = identify_pending;
+  update_pending = identify_pending = false;
+  if (!refresh && !identify) return;
+  refresh_in_flight_ = true;
+  const bool screen_enable = prefs.screen_enable != 0;
+  auto read = std::make_shared<ScreenRead>();
+  auto alive = std::make_shared<int>(0);
+  PostJob(
+      [=](vekInst& inst, const JobContext&) {
+        if (refresh) *read = Update(inst, true, screen_enable);
+        if (identify) *alive = inst.SendCommandAndRead("Program No", true, false, true, true);
+      },
+      [this, read, alive, refresh, identify] {
+        refresh_in_flight_ = false;
+        if (refresh) {
+          ResetRefreshTimer();
+          if (read->result < 0) {
+            if (on_tcpip_) ErrorMsg("TCPIP error - closing instrument Dialog");
+            EvClose();
+            return;
+          }
+          if (family_ && read->sent && keepalive_count > 0) keepalive_count = 0;
+          Show(*read);
+        }
+        if (identify && *alive != 0) {
+          EvClose();
+          return;
+        }
+        if (update_pending || identify_pending) ScheduleIdle();
+      });
+}
+
+void vekInstDialog::Refresh() {
+  update_pending = true;
+  ScheduleIdle();
+}
+
+// --- The panel.
+
+int vekInstDialog::ButtonPress(int id) {
+  DebugMsg("vekInstDialog::ButtonPress(id: %u)", static_cast<unsigned>(id));
+  if (const char* command = PanelKeyCommand(id)) {
+    if (console_shown) terminal_->setFocus();
+    const std::string text = command;
+    const bool reread = id != 136;
+    PostJob([text](vekInst& inst, const JobContext&) { inst.SendCommandAndRead(text.c_str(), false, true, true, true); },
+            [this, reread] {
+              if (reread) Refresh();
+            });
+    return 0;
+  }
+  if (id == 133) ToggleConsole();
+  return 0;
+}
+
+void vekInstDialog::ToggleConsole() {
+  if (size == vekFull) {
+    WarningMsg("vekInstDialog::ToggleConsole on (size == vekFull) display.");
+    return;
+  }
+  const int f = size == vekSmall ? 15 : 20;
+  QWidget* frame = Frame();
+  QWidget* target = frame ? frame : this;
+  const int h = target->height();
+  const int height = console_shown ? h * 10 / f : h * f / 10;
+  console_shown = !console_shown;
+  terminal_->setVisible(console_shown);
+  if (console_box_) console_box_->setChecked(console_shown);
+  target->resize(target->width(), height);
+  if (console_shown) terminal_->setFocus();
+}
+
+void vekInstDialog::SendTerminalCommand(const std::string& text) {
+  auto reply = std::make_shared<TerminalReply>();
+  PostJob([text, reply](vekInst& inst, const JobContext&) { *reply = TerminalExchange(inst, text); },
+          [this, reply] { terminal_->ShowReply(reply->bytes, reply->ascii); });
+}
+
+void vekInstDialog::ToggleLogFile() {
+  auto open = std::make_shared<bool>(false);
+  PostJob(
+      [open](vekInst& inst, const JobContext&) {
+        inst.LogFile(nullptr);
+        *open = inst.log_open;
+      },
+      [this, open] { log_open_ = *open; });
+}
+
+// --- Closing.
+
+void vekInstDialog::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    CmCancel();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void vekInstDialog::CmCancel() {
+  QApplication::beep();
+  if (loading) {
+    cancel_request = Ask().MessageBox("\n\n                Cancel fetching records?", "Loading Data", MB_YESNO,
+                                      MB_ICONQUESTION) == IDYES;
+    return;
+  }
+  if (realtime_enable) {
+    if (Ask().MessageBox("\n\n             Cancel realtime aquisition?", "Recording Data", MB_YESNO,
+                         MB_ICONQUESTION) == IDYES) {
+      realtime_enable = false;
+      return;
+    }
+  }
+  if (Ask().MessageBox("\n\n             Close instrument window?", "Instrument Open", MB_YESNO, MB_ICONQUESTION) ==
+      IDYES)
+    EvClose();
+}
+
+bool vekInstDialog::CanClose() {
+  DebugMsg("vekInstDialog::CanClose()");
+  if (!loading) return true;
+  QApplication::beep();
+  cancel_request = Ask().MessageBox("\n\n                Cancel fetching records?", "Loading Data", MB_YESNO,
+                                    MB_ICONQUESTION) == IDYES;
+  return false;
+}
+
+void vekInstDialog::EvClose() {
+  DebugMsg("vekInstDialog::EvClose()");
+  if (!CanClose()) return;
+  if (QWidget* frame = Frame())
+    frame->close();
+  else
+    close();
+}
+
+void vekInstDialog::CloseLinks() { session_.Close(); }
