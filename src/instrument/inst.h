@@ -116,7 +116,8 @@ class vekInst : public TDDETopicHandler {
   // once they have let go of the stores' lock; the advise goes out on the service's thread.
   void ERecAdvise();
   // The source of "ERecFields" and "ERec": the window showing the values; nullptr for none
-  // (those items then have no data). Set and cleared on the window thread.
+  // (those items then have no data). The window clears it (or unregisters the topic) before it
+  // goes: the instrument may outlive it while its last jobs end. Callable from any thread.
   void SetItemTexts(vekItemTexts* texts);
 
   // Which link carries this instrument's commands.
