@@ -80,8 +80,9 @@ class TDDEServer : public TDDETopicHandler {
   HSZ service_ = 0;
   std::string service_name_;
   std::unique_ptr<TDDEML> ddeml_;
-  // Guards the map; held while a transaction is answered.
-  mutable std::mutex mutex_;
+  // Guards the map; held while a transaction is answered. A message box raised meanwhile runs a
+  // nested event loop on this thread, where the next transaction may come in: recursive.
+  mutable std::recursive_mutex mutex_;
   TTopicMap map_;
   // Advises waiting for the service's thread, each handle pair kept until delivered.
   std::mutex queue_mutex_;

@@ -100,7 +100,9 @@ class vekInst : public TDDETopicHandler {
   // it during the "Date" exchange, when no row in use is changing). Any other change to srec,
   // lrec, erec or layout_capable on the link's thread holds it too; it is never held across an
   // exchange, and not while calling the parsers above.
-  std::unique_lock<std::mutex> StoreLock() const { return std::unique_lock<std::mutex>(store_mutex_); }
+  std::unique_lock<std::recursive_mutex> StoreLock() const {
+    return std::unique_lock<std::recursive_mutex>(store_mutex_);
+  }
 
   // --- The instrument's topic of the data service.
   std::optional<std::string> Request(unsigned format, HCONV conv, HSZ item) override;
@@ -114,7 +116,8 @@ class vekInst : public TDDETopicHandler {
   // once they have let go of the stores' lock; the advise goes out on the service's thread.
   void ERecAdvise();
   // The source of "ERecFields" and "ERec": the window showing the values; nullptr for none
-  // (those items then have no data). Set and cleared on the window thread.
+  // (those items then have no data). The window clears it (or unregisters the topic) before it
+  // goes: the instrument may outlive it while its last jobs end. Callable from any thread.
   void SetItemTexts(vekItemTexts* texts);
 
   // Which link carries this instrument's commands.
@@ -178,8 +181,10 @@ class vekInst : public TDDETopicHandler {
 
   // Holds the stores' lock for one parse and sends the advise after it.
   class ParseScope;
-  mutable std::mutex store_mutex_;
-  std::unique_lock<std::mutex>* parse_lock_ = nullptr;  // the lock a running parse holds
+  // Recursive: a message box shown while an answer is built lets the next request in on the
+  // same thread.
+  mutable std::recursive_mutex store_mutex_;
+  std::unique_lock<std::recursive_mutex>* parse_lock_ = nullptr;  // the lock a running parse holds
   bool erec_rows_added_ = false;
   vekItemTexts* item_texts_ = nullptr;
   // The answer to an item of this topic, under the stores' lock.

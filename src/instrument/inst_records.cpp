@@ -12,7 +12,7 @@ int vekInst::RecHost::Init() { return InitRecordSets(inst_.srec, inst_.lrec, ins
 int vekInst::RecHost::QueryDate(std::string& value) {
   // No lock over an exchange: the rows in use stand still meanwhile, the new ones are not
   // counted yet.
-  std::unique_lock<std::mutex>* lock = inst_.parse_lock_;
+  std::unique_lock<std::recursive_mutex>* lock = inst_.parse_lock_;
   if (lock) lock->unlock();
   int result = inst_.SendCommand("Date");
   if (result >= 0) {
@@ -43,7 +43,7 @@ class vekInst::ParseScope {
 
  private:
   vekInst& inst_;
-  std::unique_lock<std::mutex> lock_;
+  std::unique_lock<std::recursive_mutex> lock_;
 };
 
 int vekInst::Init() {

@@ -8,8 +8,7 @@
 // font bytes 2, 3, 4 and 5 as "2", "3", "x" and "t". The window implements it.
 //
 // Called on the service's thread (the window thread) with the instrument's stores locked;
-// `erec` is the extended-record store as it stands, so an advise can carry the row that caused
-// it. An implementation must not take vekInst::StoreLock itself.
+// `erec` is the extended-record store as it stands, so an advise carries the row that caused it.
 class vekItemTexts {
  public:
   virtual ~vekItemTexts() = default;

@@ -2,11 +2,14 @@
 // transaction, the "System" topic and the way advises reach the service's thread.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "base/product.h"
 #include "dataservice/dde_string.h"
 #include "fake_ddeml.h"
+#include "instrument/inst.h"
 #include "settings/preferences.h"
 #include "test_support.h"
 
@@ -334,5 +337,53 @@ TEST(DdeStringTable, OneHandlePerNameWithoutRegardToCase) {
   EXPECT_NE(table.CreateExact("vek"), exact);
   EXPECT_NE(table.Create("VEK"), exact);
   EXPECT_EQ(table.CreateExact("VEK"), exact);
+}
+}  // namespace
+
+namespace {
+// Answers every box, and inside the first one that shows `when` runs `inner`, as a nested event
+// loop runs what arrives meanwhile.
+class NestingQuestions : public UserQuestions {
+ public:
+  NestingQuestions() : previous_(SetUserQuestions(this)) {}
+  ~NestingQuestions() override { SetUserQuestions(previous_); }
+  int MessageBox(const std::string& text, const std::string&, MsgButtons, MsgIcon) override {
+    if (inner && text.find(when) != std::string::npos) std::exchange(inner, nullptr)();
+    return IDOK;
+  }
+  bool InputLine(const std::string&, const std::string&, std::string&) override { return false; }
+  bool ChooseFile(FileChoice&) override { return false; }
+  std::string when;
+  std::function<void()> inner;
+
+ private:
+  UserQuestions* previous_;
+};
+
+// With debug messages on and no console every message is a box: a request that comes in while
+// one is open, in the middle of another, is answered too.
+TEST_F(DdeServer, ARequestArrivingInsideAMessageBoxOfAnother) {
+  FakeService service;
+  vekInst inst;
+  inst.base_year = 2024;
+  inst.lrec.aformat = "%s %s %f";
+  inst.lrec.max_data = 1;
+  inst.lrec.titles = {"NO"};
+  ParseOldFormat(inst.lrec);
+  ASSERT_EQ(inst.ParseRecResponse(inst.lrec, "12:00 03-15-24 1.5\n12:01 03-15-24 2.5\n", 2, false), 2);
+  ASSERT_TRUE(inst.RegisterTopic("64C"));
+  prefs.debug_flag = 1;
+  for (const char* when : {"XTYPE_REQUEST", "FormatRec -- idx: 1"}) {
+    SCOPED_TRACE(when);
+    NestingQuestions boxes;
+    boxes.when = when;
+    std::optional<std::string> inner;
+    boxes.inner = [&] { inner = service.Request("64C", "lrec(0)"); };
+    const std::optional<std::string> outer = service.Request("64C", "lrec(1)");
+    EXPECT_EQ(boxes.inner, nullptr);
+    EXPECT_EQ(inner, inst.FormatRec(inst.lrec, 0, 1, false, "\t", "\r\n"));
+    EXPECT_EQ(outer, inst.FormatRec(inst.lrec, 1, 1, false, "\t", "\r\n"));
+  }
+  prefs.debug_flag = 0;
 }
 }  // namespace

@@ -68,9 +68,11 @@ TEST(ServiceThreads, AnswersAndAdvisesWhileLinkThreadsWork) {
     }
   });
 
+  // Both sides busy at once for a while: the answers go on until each side has done its share.
   int answers = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  while (std::chrono::steady_clock::now() < until || parses < 20) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (answers < 30 || parses < 30) {
+    ASSERT_LT(std::chrono::steady_clock::now(), limit);
     const std::optional<std::string> rows = service.Request("64C", "lrec(0, 2000)");
     ASSERT_TRUE(rows);
     // Whole rows only, never a row being written.
@@ -89,7 +91,6 @@ TEST(ServiceThreads, AnswersAndAdvisesWhileLinkThreadsWork) {
   stop = true;
   link.join();
   other.join();
-  EXPECT_GT(answers, 10);
   ASSERT_TRUE(service.WaitAdvised(1));
   for (const auto& a : service.state.advised) {
     EXPECT_EQ(a.thread, std::this_thread::get_id());
