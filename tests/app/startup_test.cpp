@@ -130,18 +130,22 @@ TEST_F(Startup, MissingWorkingFolderIsOneMessageThatNamesIt) {
   EXPECT_FALSE(dir.Exists("missing"));
 }
 
-// What is said after the main window has closed needs no click: it goes to stderr.
+// What is said after the main window has closed (the data service stopping, links ending) needs
+// no click: it goes to stderr.
 TEST_F(Startup, NothingToClickAfterTheMainWindowHasClosed) {
   dir.Write("tavox.ini", "debug_flag=1\n[Directory]\nlocation=Quillon\n");
   vekApp app;
   app.InitInstance();
   app.Frame()->show();
   ASSERT_TRUE(app.Frame()->close());
+  const size_t boxes = ask.boxes.size();
   testing::internal::CaptureStderr();
+  DebugMsg("stopping %s", "the data service");
+  ErrorMsg("late error");
   app.TermInstance();
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(std::string::npos, err.find("debug: TDDEServer stopped\n")) << err;
-  for (const auto& box : ask.boxes) EXPECT_EQ(std::string::npos, box.text.find("TDDEServer")) << box.text;
+  EXPECT_NE(std::string::npos, err.find("debug: stopping the data service\nerror: late error\n")) << err;
+  EXPECT_EQ(boxes, ask.boxes.size());
 }
 
 TEST_F(Startup, ConsoleShowsExactlyTheStoreAfterABurst) {
