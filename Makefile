@@ -1,6 +1,6 @@
 # Shortcuts for the scripts in scripts/.
 PREFIX ?= /usr/local
-.PHONY: all run test install clean
+.PHONY: all run test install deb clean
 all:
 	bash scripts/build.sh
 run:
@@ -9,5 +9,8 @@ test:
 	bash scripts/test.sh
 install: all
 	cmake --install build --prefix $(PREFIX)
+# The Debian package build/tavox_*.deb, checked: sudo apt install ./build/tavox_*.deb
+deb:
+	bash scripts/package.sh
 clean:
 	rm -rf build

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those that are missing; more
 # packages may be named on the command line (the fuzz scripts ask for clang).
 set -euo pipefail
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(g++ cmake ninja-build pkg-config dpkg-dev desktop-file-utils appstream man-db qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev libbenchmark-dev
           fonts-dejavu-core xvfb xauth xdotool dbus-daemon dbus-bin libglib2.0-bin lrzsz socat poppler-utils
           python3-gi "$@")
 missing=()

@@ -19,6 +19,7 @@
 #include "settings/com_ports.h"
 #include "settings/directory.h"
 #include "settings/preferences.h"
+#include "settings/serial_devices.h"
 #include "ui/preferences_dialog.h"
 
 namespace {
@@ -34,18 +35,14 @@ const Field kFields[] = {{2204, "Com"},          {2207, "Baud Rate"},    {2210, 
                          {2222, "Enable Modem"}, {2225, "Phone Number"}, {2228, "Autodial"},
                          {2231, "Polling Config"}, {2234, "Autopoll"}};
 
-// The lists offer these many items; one more, when there is one, shows the selected location's own
-// value that the dialog does not offer (300 baud, 7 data bits, parity E): connecting uses it.
-struct Offered {
-  int list;
-  int count;
-};
-const Offered kOffered[] = {{2204, kComPorts}, {2207, 8}, {2210, 1}, {2213, 1}, {2216, 1}, {2219, 1}};
+// The lists offer the items they were filled with; one more, when there is one, shows the
+// selected location's own value that the dialog does not offer (300 baud, 7 data bits, parity E,
+// COM 12): connecting uses it.
+const char* const kOffered = "offered";
 
 void ShowValue(QComboBox* list, int value, const QString& text) {
-  for (const Offered& o : kOffered)
-    if (list->objectName() == QString::number(o.list))
-      while (list->count() > o.count) list->removeItem(list->count() - 1);
+  const int offered = list->property(kOffered).toInt();
+  while (list->count() > offered) list->removeItem(list->count() - 1);
   int at = list->findData(value);
   if (at < 0) {
     list->addItem(text, value);
@@ -56,6 +53,11 @@ void ShowValue(QComboBox* list, int value, const QString& text) {
 
 // The stack that holds a label and its twin in one place.
 QStackedWidget* LabelPlace(QWidget* label) { return qobject_cast<QStackedWidget*>(label->parentWidget()); }
+
+// "2 (/dev/ttyUSB0)", "3 (FTDI FT232R USB UART A50285BI on ttyUSB1)".
+QString ComText(int n) {
+  return QString("%1 (%2)").arg(n).arg(QString::fromStdString(SerialDeviceLabel(ComDevicePath(n))));
+}
 
 std::string PollingText(const DirectoryEntry& e) {
   std::string text;
@@ -158,6 +160,45 @@ void vekPreferencesDialog::FillLocations(int select_slot) {
   list->setCurrentIndex(list->findData(select_slot));
 }
 
+// COM 1..8 with their devices, then the serial devices of this machine that no COM number names
+// yet; choosing one of those gives the location a COM number for it.
+void vekPreferencesDialog::FillComList() {
+  QComboBox* list = List(2204);
+  list->clear();
+  for (int n = 1; n <= kComPorts; ++n) list->addItem(ComText(n), n);
+  for (const SerialDeviceName& device : ListSerialDevices()) {
+    bool named = false;
+    for (int n = 1; n <= kComPorts; ++n) named = named || ComDevicePath(n) == device.path;
+    if (!named) list->addItem(QString::fromStdString(device.label), QString::fromStdString(device.path));
+  }
+  list->setProperty(kOffered, list->count());
+}
+
+// The COM number for what the COM list shows. A device without one takes the location's own
+// number when no other location uses it, else the first number no location uses.
+int vekPreferencesDialog::ComPortForChoice(int slot) {
+  const QVariant choice = List(2204)->currentData();
+  DirectoryEntry& e = *dialing_directory[slot];
+  if (choice.typeId() != QMetaType::QString) return choice.toInt();
+  auto used = [slot](int n) {
+    for (int i = 0; i < kDirectorySlots && dialing_directory[i]; ++i)
+      if (i != slot && dialing_directory[i]->com_port == n) return true;
+    return false;
+  };
+  int n = e.com_port >= 1 && e.com_port <= kComPorts && !used(e.com_port) ? e.com_port : 0;
+  for (int k = 1; n == 0 && k <= kComPorts; ++k)
+    if (!used(k)) n = k;
+  const std::string device = choice.toString().toStdString();
+  if (n == 0) {
+    n = e.com_port >= 1 && e.com_port <= kComPorts ? e.com_port : 1;
+    WarningMsg("Every COM number is used by a location: COM%d now names %s for all that use it.", n, device.c_str());
+  }
+  com_device_path[n - 1] = device;
+  ports_changed = true;
+  StatusMsg("COM%d is %s.", n, device.c_str());
+  return n;
+}
+
 int vekPreferencesDialog::SelectedSlot() const {
   QComboBox* list = List(2201);
   return list->currentIndex() < 0 ? -1 : list->currentData().toInt();
@@ -172,14 +213,14 @@ void vekPreferencesDialog::Setup2200() {
     }
   for (int id : {2201, 2204, 2207, 2210, 2213, 2216, 2219}) List(id)->clear();
   FillLocations(remembered);
-  for (int n = 1; n <= kComPorts; ++n)
-    List(2204)->addItem(QString("%1 (%2)").arg(n).arg(QString::fromStdString(ComDevicePath(n))), n);
+  FillComList();
   for (int baud : kBauds) List(2207)->addItem(QString::number(baud), baud);
   List(2210)->addItem("8", 8);
   List(2213)->addItem("1", 1);
   // "N" and "None" stand for themselves: a location keeps its own parity and handshake when edited.
   List(2216)->addItem("N", 'N');
   List(2219)->addItem("None", 0);
+  for (int id : {2207, 2210, 2213, 2216, 2219}) List(id)->setProperty(kOffered, List(id)->count());
   ViewMode();
   ShowSelected();
 }
@@ -202,8 +243,7 @@ void vekPreferencesDialog::ShowSelected() {
   }
   const DirectoryEntry& e = *dialing_directory[slot];
   // Each list shows what connecting will use.
-  ShowValue(List(2204), e.com_port,
-            QString("%1 (%2)").arg(e.com_port).arg(QString::fromStdString(ComDevicePath(e.com_port))));
+  ShowValue(List(2204), e.com_port, ComText(e.com_port));
   ShowValue(List(2207), e.baud_rate, QString::number(e.baud_rate));
   ShowValue(List(2210), e.data_bits, QString::number(e.data_bits));
   ShowValue(List(2213), e.stop_bits, QString::number(e.stop_bits));
@@ -257,7 +297,7 @@ void vekPreferencesDialog::CmEditOk() {
     if (slot >= 0 && slot < kDirectorySlots && dialing_directory[slot]) {
       DirectoryEntry& e = *dialing_directory[slot];
       e.location = BytesFromDisplay(Control<QLineEdit>(2240)->text()).substr(0, kLocationCap - 1);
-      e.com_port = List(2204)->currentData().toInt();
+      e.com_port = ComPortForChoice(slot);
       e.baud_rate = List(2207)->currentData().toInt();
       e.data_bits = List(2210)->currentData().toInt();
       e.stop_bits = List(2213)->currentData().toInt();
@@ -270,6 +310,10 @@ void vekPreferencesDialog::CmEditOk() {
       const std::string polls = BytesFromDisplay(Control<QLineEdit>(2231)->text()).substr(0, 127);
       ParsePollingList(polls.c_str(), e.polling_configuration);
       FillLocations(slot);
+      if (ports_changed) {
+        FillComList();
+        ShowValue(List(2204), e.com_port, ComText(e.com_port));
+      }
       Control<QLineEdit>(2231)->setText(QString::fromStdString(PollingText(e)));
     }
   }
@@ -319,6 +363,7 @@ bool vekPreferencesDialog::CanClose2200() {
     prefs.directory_entry = CutText(dialing_directory[slot]->location, kDirectoryEntryCap);
     ApplyDirectoryEntry(slot);
   }
+  if (ports_changed) SavePreferences(kIniFile);
   if (changes != 0) SaveDirectory(kIniFile);
   return true;
 }

@@ -25,6 +25,8 @@ class vekPreferencesDialog : public vekDialog {
   uint8_t editing = 0;
   int32_t changes = 0;
   int32_t selected = -1;
+  // A location was given a serial device that no COM number named yet: [Ports] is saved too.
+  bool ports_changed = false;
   void ShowSelected();
   void ViewMode();
   void CmEdit();
@@ -42,6 +44,8 @@ class vekPreferencesDialog : public vekDialog {
   void Setup2200();
   bool CanClose2200();
   void FillLocations(int select_slot);
+  void FillComList();
+  int ComPortForChoice(int slot);
   int SelectedSlot() const;
   void SetFieldsEnabled(bool on);
   QComboBox* List(int id) const;

@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
 
 #include "settings/com_ports.h"
 #include "links/port.h"
 #include "settings/directory.h"
 #include "settings/preferences.h"
+#include "settings/serial_devices.h"
 #include "ui/preferences_dialog.h"
 #include "test_support.h"
 
@@ -28,6 +30,7 @@ class CommSettings : public testing::Test {
     prefs.directory_entry = "Zeta";
   }
   void TearDown() override {
+    SetSerialDeviceRoot("");
     the_port = nullptr;
     ClearDirectory();
   }
@@ -193,3 +196,62 @@ TEST_F(CommSettings, NewAndDelete) {
   EXPECT_EQ(2, only.changes);
 }
 }  // namespace
+
+// USB adapters are offered by their stable names; choosing one gives the location a COM number
+// for it, and [Ports] keeps the name so the mapping survives replugging.
+TEST_F(CommSettings, OffersAdaptersByStableName) {
+  const std::string root = dir.path() + "dev";
+  std::filesystem::create_directories(root + "/serial/by-id");
+  for (const char* name : {"ttyS0", "ttyS1", "ttyUSB0", "ttyUSB1"}) dir.Write("dev/" + std::string(name), "");
+  const std::string first = root + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0";
+  const std::string second = root + "/serial/by-id/usb-Acme_Probe_2-if00-port0";
+  std::filesystem::create_symlink("../../ttyUSB1", first);
+  std::filesystem::create_symlink("../../ttyUSB0", second);
+  SetSerialDeviceRoot(root);
+  com_device_path[0] = root + "/ttyS0";
+
+  vekPreferencesDialog d(nullptr, 2200);
+  QComboBox* com = d.Control<QComboBox>(2204);
+  QStringList items;
+  for (int i = 0; i < com->count(); ++i) items << com->itemText(i);
+  EXPECT_EQ(QStringList({"1 (" + QString::fromStdString(root) + "/ttyS0)", "2 (/dev/ttyS1)", "3 (/dev/ttyS2)",
+                         "4 (/dev/ttyS3)", "5 (/dev/ttyS4)", "6 (/dev/ttyS5)", "7 (/dev/ttyS6)", "8 (/dev/ttyS7)",
+                         "Acme Probe 2 on ttyUSB0", "FTDI FT232R USB UART A1 on ttyUSB1",
+                         QString::fromStdString(root) + "/ttyS1", QString::fromStdString(root) + "/ttyUSB0",
+                         QString::fromStdString(root) + "/ttyUSB1"}),
+            items);
+
+  // Zeta alone uses COM3: it keeps the number, which now names the adapter.
+  EXPECT_EQ("Zeta", Locations(d)->currentText());
+  Click(d, 2235);
+  com->setCurrentIndex(com->findText("FTDI FT232R USB UART A1 on ttyUSB1"));
+  Click(d, 2238);
+  EXPECT_EQ(3, dialing_directory[0]->com_port);
+  EXPECT_EQ(first, com_device_path[2]);
+  EXPECT_EQ("3 (FTDI FT232R USB UART A1 on ttyUSB1)", com->currentText());
+  EXPECT_EQ(-1, com->findText("FTDI FT232R USB UART A1 on ttyUSB1"));  // named now: offered as COM3
+
+  // Alpha shares COM1 with Mid: it takes the first number no location uses.
+  Locations(d)->setCurrentIndex(Locations(d)->findText("Alpha"));
+  d.ShowSelected();
+  Click(d, 2235);
+  com->setCurrentIndex(com->findText("Acme Probe 2 on ttyUSB0"));
+  Click(d, 2238);
+  EXPECT_EQ(2, dialing_directory[1]->com_port);
+  EXPECT_EQ(1, dialing_directory[2]->com_port);
+  EXPECT_EQ(second, com_device_path[1]);
+
+  EXPECT_TRUE(d.CanClose());
+  const std::string ini = dir.Read("tavox.ini");
+  EXPECT_NE(std::string::npos, ini.find("com2=" + second + "\n")) << ini;
+  EXPECT_NE(std::string::npos, ini.find("com3=" + first + "\n")) << ini;
+  EXPECT_NE(std::string::npos, ini.find("location=Alpha\ncom_port=2\n")) << ini;
+
+  // Replugged into another socket: the same COM number, the adapter's new kernel name.
+  std::filesystem::remove(first);
+  std::filesystem::create_symlink("../../ttyUSB0", first);
+  std::filesystem::remove(second);
+  vekPreferencesDialog again(nullptr, 2200);
+  EXPECT_EQ("3 (FTDI FT232R USB UART A1 on ttyUSB0)", again.Control<QComboBox>(2204)->currentText());
+  EXPECT_EQ("2 (Acme Probe 2 (unplugged))", again.Control<QComboBox>(2204)->itemText(1));
+}
