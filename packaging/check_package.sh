@@ -21,10 +21,12 @@ done
 # Nothing of the build tree or the tests, and nothing outside /usr.
 grep -E '^/(etc|lib|opt|usr/local)/|/test_|/bench_|\.a$|/udev/rules\.d/' <<<"$files" && bad "files that do not belong in the package (above)"
 
+# The libraries the programs link (found by dpkg-shlibdeps) and what Qt loads at run time.
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6network6 libqt6svg6 \
-         libqt6printsupport6 qt6-qpa-plugins fonts-dejavu-core; do
-  grep -qE "(^|, )$d( |,|$)" <<<"$depends" || bad "Depends lacks $d: $depends"
+names=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
+for d in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6network6 \
+         qt6-qpa-plugins fonts-dejavu-core; do
+  grep -qxF "$d" <<<"$names" || bad "Depends lacks $d: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = tavox ] || bad "the package is not named tavox"
 

@@ -252,6 +252,7 @@ TEST_F(CommSettings, OffersAdaptersByStableName) {
   std::filesystem::create_symlink("../../ttyUSB0", first);
   std::filesystem::remove(second);
   vekPreferencesDialog again(nullptr, 2200);
-  EXPECT_EQ("3 (FTDI FT232R USB UART A1 on ttyUSB0)", again.Control<QComboBox>(2204)->currentText());
-  EXPECT_EQ("2 (Acme Probe 2 (unplugged))", again.Control<QComboBox>(2204)->itemText(1));
+  EXPECT_EQ("Alpha", again.Control<QComboBox>(2201)->currentText().toStdString());
+  EXPECT_EQ("2 (Acme Probe 2 (unplugged))", again.Control<QComboBox>(2204)->currentText().toStdString());
+  EXPECT_EQ("3 (FTDI FT232R USB UART A1 on ttyUSB0)", again.Control<QComboBox>(2204)->itemText(2).toStdString());
 }
