@@ -29,7 +29,7 @@ int esc8832::SetLogger(const std::string& host, uint16_t new_port) {
   return 0;
 }
 
-int esc8832::Connect() {
+int esc8832::Connect(bool report) {
   if (!has_peer_) return ErrorMsg("ESC8832: no valid logger address has been set; not connecting.");
   std::string dotted = DottedAddress(peer);
   DebugMsg("Attempt to connect to IP %s", dotted.c_str());
@@ -41,7 +41,9 @@ int esc8832::Connect() {
   }
   if (socket.LastError() == kSockTimedOut) DebugMsg("Error on Connect(%s) host not found", dotted.c_str());
   socket.Close();
-  return ErrorMsg("Error on Connect()");
+  if (report) return ErrorMsg("Error on Connect()");
+  DebugMsg("Error on Connect()");
+  return -1;
 }
 
 int esc8832::WriteCommand(const char* command, int address, char terminator) {

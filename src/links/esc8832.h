@@ -18,7 +18,7 @@ class esc8832 {
   // address has been set the link does not connect anywhere.
   int SetLogger(const std::string& host, uint16_t port = kLoggerPort);
   bool HasLogger() const { return has_peer_; }
-  int Connect();  // 0 or -1
+  int Connect(bool report = true);  // 0 or -1; a retry after a lost connection does not report
   // address 0 sends no address byte. 0 or -1.
   int WriteCommand(const char* command, int address, char terminator);
   int WriteData(const void* bytes, size_t n);  // 0 or -1

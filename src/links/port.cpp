@@ -3,6 +3,7 @@
 #include "base/messages.h"
 #include "base/clock.h"
 #include "links/link_errors.h"
+#include "links/link_loss.h"
 #include "links/serial.h"
 #include "settings/preferences.h"
 
@@ -68,6 +69,7 @@ int vekPort::PortInit() {
     }
     link_open = true;
     open_port = com_port;
+    if (SerialLineLoss().MarkBack()) InfoMsg("The serial line %s is open again.", device->path().c_str());
     data_format = link->GetDataFormat();
     line_status = link->GetLineStatus();
   }

@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "base/messages.h"
+#include "links/link_loss.h"
 
 vekSerial::vekSerial(SerialDevice& device) : SerialLink(device) { DebugMsg("Entered vekSerial constructor"); }
 
@@ -37,6 +38,8 @@ int vekSerial::DoGetString(char* buffer, int count, int terminator, long timeout
 }
 
 void vekSerial::OnLineLost(int code) {
-  ErrorMsg("%s: the serial line %s has closed or gone away. Comm|Connect opens it again.", LinkErrorText(code).c_str(),
-           device().path().c_str());
+  // Said once for the line, not once for each link that finds it gone.
+  if (SerialLineLoss().MarkLost(device().path()))
+    ErrorMsg("%s: the serial line %s has closed or gone away. It opens again when it is back.",
+             LinkErrorText(code).c_str(), device().path().c_str());
 }
