@@ -21,6 +21,7 @@
 #include "base/user_questions.h"
 #include "base/window_thread.h"
 #include "instrument/inst.h"
+#include "instwindow/line_watch.h"
 #include "instwindow/terminal.h"
 #include "settings/preferences.h"
 #include "ui/fonts.h"
@@ -76,6 +77,11 @@ vekInstDialog::vekInstDialog(int requested_size, FoundInstrument found, QWidget*
   if (on_tcpip_) keepalive_count = 0;
   log_open_ = found.inst->log_open;
   Build();
+  const bool network = found.inst->OnTcpip() || found.inst->OnEsc8832();
+  line_watch_ = std::make_unique<LineWatch>(this, network ? (ip_address_.empty() ? std::string("the logger") : ip_address_) : "",
+                                            [this](InstSession::Job job, std::function<void()> done) {
+                                              PostJob(std::move(job), std::move(done));
+                                            });
   ApplyInterrogation(found.interrogation);
   if (found.screen.sent) Show(found.screen);
 }
@@ -325,6 +331,9 @@ void vekInstDialog::StartTimers() {
 }
 
 void vekInstDialog::EvTimer() {
+  bool resumed = false;
+  if (!line_watch_->Tick(&resumed)) return;  // its line is lost: nothing to ask until it is back
+  if (resumed) update_pending = true;
   const uint32_t now = GetTickCount();
   uint32_t time_count = previous_tick == 0 ? 1 : (now - previous_tick) / 1000;
   time_count = std::clamp<uint32_t>(time_count, 1, 10);
@@ -367,7 +376,7 @@ void vekInstDialog::ScheduleIdle() {
 
 void vekInstDialog::IdleRefresh() {
   // One refresh at a time: what comes due meanwhile waits for the next turn.
-  if (refresh_in_flight_) return;
+  if (refresh_in_flight_ || line_watch_->Away()) return;
   const bool refresh = update_pending, identify = identify_pending;
   update_pending = identify_pending = false;
   if (!refresh && !identify) return;
@@ -385,6 +394,7 @@ void vekInstDialog::IdleRefresh() {
         if (refresh) {
           ResetRefreshTimer();
           if (read->result < 0) {
+            if (line_watch_->Failed()) return;
             if (on_tcpip_) ErrorMsg("TCPIP error - closing instrument Dialog");
             EvClose();
             return;
@@ -393,6 +403,7 @@ void vekInstDialog::IdleRefresh() {
           Show(*read);
         }
         if (identify && *alive != 0) {
+          if (line_watch_->Failed()) return;
           EvClose();
           return;
         }

@@ -14,6 +14,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollBar;
+class LineWatch;
 class StaticBitmap;
 class vekTerminal;
 
@@ -139,6 +140,11 @@ class vekInstDialog : public QWidget {
   QWidget* graph_area_ = nullptr;     // 138
   QScrollBar* scroll_bar_ = nullptr;  // 148
   QProgressBar* gauge_ = nullptr;
+  // "disconnected" while the line is lost, and bringing it back (line_watch.h).
+  std::unique_ptr<LineWatch> line_watch_;
+
+ public:
+  const LineWatch& Line() const { return *line_watch_; }
 };
 
 // The image the screen picture shows: the bitmap with its four grey levels.

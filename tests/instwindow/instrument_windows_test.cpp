@@ -16,6 +16,7 @@
 #include "instrument/inst.h"
 #include "instrument/inst_titles.h"
 #include "instwindow/inst_dialog.h"
+#include "instwindow/line_watch.h"
 #include "instwindow/terminal.h"
 #include "links/port.h"
 #include "links/sock_manager.h"
@@ -248,5 +249,53 @@ TEST_F(Windows, RefreshOnTheTimerAndKeepAliveOverTcpip) {
   w->refresh_count = 4;
   w->EvTimer();
   ASSERT_TRUE(WaitUntil([&] { return count("Screen") > screens; }));
+}
+}  // namespace
+
+namespace {
+// A TCP/IP instrument whose connection drops: the window says "disconnected" instead of closing or
+// erroring every tick, reconnects, and refreshes again; one message each way.
+TEST_F(Windows, DroppedConnectionIsRetriedAndTheWindowResumes) {
+  sim::InstrumentChoice c;
+  std::string error;
+  ASSERT_TRUE(sim::ParseInstrumentChoice("nox", &c, &error));
+  sim::NetEndpoint* end = simulator.AddTcp(c);
+  ASSERT_NE(end, nullptr);
+  ASSERT_TRUE(simulator.log().Open(dir.File("frames.log")));
+  const std::string address = "127.0.0.1:" + std::to_string(end->port());
+  prefs.tcpip_addr = address;
+  CmTcpConnect(frame.get());
+  ASSERT_TRUE(WaitUntil([&] { return WindowsOpen().size() == 1; }, 30000));
+  vekInstDialog* w = WindowsOpen()[0];
+  const QWidget* banner = w->findChild<QWidget*>("disconnected");
+  ASSERT_NE(banner, nullptr);
+  EXPECT_FALSE(banner->isVisible());
+
+  sim::Faults faults;
+  faults.drop = 1;
+  simulator.Instruments()[0]->SetFaults(faults);
+  w->EnableRefreshTimer(5);
+  w->refresh_count = 4;
+  w->EvTimer();
+  ASSERT_TRUE(WaitUntil([&] { return w->Line().Shown(); })) << console.Text();
+  EXPECT_TRUE(banner->isVisible());
+  ASSERT_EQ(WindowsOpen().size(), 1u);
+
+  // The ticks bring the connection back; the tick after that refreshes again.
+  ASSERT_TRUE(WaitUntil([&] {
+    w->EvTimer();
+    return !w->Line().Away();
+  })) << console.Text();
+  const size_t screens = dir.Read("frames.log").size();
+  w->refresh_count = 4;
+  w->EvTimer();
+  EXPECT_FALSE(banner->isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return dir.Read("frames.log").size() > screens && w->Line().Shown() == false; }));
+  EXPECT_EQ(WindowsOpen().size(), 1u);
+  const std::string text = console.Text();
+  EXPECT_NE(text.find("the connection to " + address + " is lost"), std::string::npos) << text;
+  EXPECT_EQ(text.find("is lost"), text.rfind("is lost")) << text;
+  EXPECT_NE(text.find("Connected to " + address + " again."), std::string::npos) << text;
+  EXPECT_EQ(text.find("closing instrument Dialog"), std::string::npos) << text;
 }
 }  // namespace
