@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/colour_scheme.h"
 #include "app/main_frame.h"
 #include "app/qt_questions.h"
 #include "app/single_instance.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName("Tavox");
   QApplication::setDesktopFileName("tavox");
+  FollowDesktopColourScheme();
   SingleInstance instance;
   if (!instance.IsFirst()) {
     // Starting it again is a way to find it: that worked, and the shell is told so.
