@@ -60,7 +60,8 @@ bool CommandEnabled(int command, const FrameState& s) {
     case CM_SIZESMALL:
     case CM_SIZEMEDIUM:
     case CM_SIZELARGE:
-    case CM_SIZEFULL: return s.active_child && !s.active_is_console;
+    case CM_SIZEFULL:
+    case CM_SAVEGRAPH: return s.active_child && !s.active_is_console;
     // Printing comes with its own rules; until then the items stay as the menu makes them.
     case CM_FILEPRINT:
     case CM_FILEPRINTERSETUP:

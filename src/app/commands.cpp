@@ -13,6 +13,7 @@ const std::vector<MenuEntry>& MainMenu() {
       Popup("&File", 65535,
             {Item(3101, "&Console"), Item(3103, "Console &Log"), Item(3104, "Pre&ferences ..."), Separator(),
              Item(24340, "Print Pre&view...", true), Item(24337, "&Print...", true), Item(11842, "Print &Graph..."),
+             Item(11850, "Sa&ve Graph..."),
              Item(24338, "P&rint Setup...", true), Separator(), Item(24310, "E&xit\tAlt+F4")}),
       Popup("&Comm", 3200,
             {Item(3201, "&Connect ..."), Separator(), Item(3202, "&Dial ..."), Item(3203, "&Redial"),
