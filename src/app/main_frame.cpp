@@ -20,6 +20,7 @@
 #include "app/console_window.h"
 #include "app/icons.h"
 #include "app/mdi.h"
+#include "app/print_commands.h"
 #include "base/messages.h"
 #include "instwindow/inst_dialog.h"
 #include "settings/preferences.h"
@@ -156,6 +157,7 @@ FrameState vekMainFrame::State() const {
   s.active_child = active != nullptr;
   s.active_is_console = active && active->Console() != nullptr;
   s.active_is_instrument = active && active->IsInstrument();
+  s.printer_usable = PrinterUsable();
   return s;
 }
 

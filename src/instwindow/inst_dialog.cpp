@@ -68,7 +68,9 @@ vekInstDialog::vekInstDialog(int requested_size, FoundInstrument found, QWidget*
       ip_address_(found.inst->ip_address),
       model_(found.interrogation.inst_model),
       family_(found.interrogation.family),
-      on_tcpip_(found.inst->tcp != nullptr) {
+      on_tcpip_(found.inst->tcp != nullptr),
+      inst_name_(found.inst->inst_name),
+      layout_capable_(found.inst->layout_capable) {
   if (size < vekSmall || size > vekFamilyFull) size = vekMedium;
   display_font = size == vekLarge ? 3 : 2;
   window_font = size == vekLarge ? 2 : 1;

@@ -16,6 +16,8 @@ class QPushButton;
 class QScrollBar;
 class StaticBitmap;
 class vekTerminal;
+class vekGraph;
+struct RecordSet;
 
 // Panel sizes; 5 asks for the preference inst_dialog_size.
 enum InstSize : int { vekSmall = 0, vekMedium = 1, vekLarge = 2, vekFull = 3, vekFamilyFull = 4 };
@@ -78,6 +80,15 @@ class vekInstDialog : public QWidget {
   // Runs a job of this window; `done` runs on the window thread afterwards while the window lives.
   void PostJob(InstSession::Job job, std::function<void()> done = {});
 
+  // --- Printing (inst_print_state.cpp): who the records are from, and the print state of the
+  // graph → what was changed, as bits for UndoPrinting.
+  const std::string& InstName() const { return inst_name_; }
+  bool LayoutCapable() const { return layout_capable_; }
+  int PrepareForPrinting();
+  void UndoPrinting(int changes);
+  const RecordSet* RecordsCopy(bool long_records) const;
+  vekGraph* Graph() const;
+
   // Members the timers and the idle refresh work with.
   int size;
   bool console_shown = false;
@@ -129,6 +140,8 @@ class vekInstDialog : public QWidget {
   std::string caption_;
   ScreenImage screen_image_{};
   int jobs_ = 0;
+  std::string inst_name_;       // for the printed pages
+  bool layout_capable_ = false;
 
   QLabel* title_ = nullptr;       // 122
   QLabel* display_text_ = nullptr;  // 132
