@@ -1,5 +1,7 @@
 #include "instwindow/inst_print.h"
 
+#include <QLayout>
+
 #include "instrument/screen_items.h"
 #include "instwindow/inst_dialog.h"
 #include "ui/graph.h"
@@ -29,6 +31,18 @@ std::unique_ptr<vekPrintout> InstGraphPrintout(vekInstDialog& window) {
   vekGraph* graph = window.Graph();
   if (!graph) return nullptr;
   return std::make_unique<TWindowPrintout>(
-      GraphPrintTitle(window.LongTitle()), graph, [&window] { return window.PrepareForPrinting(); },
-      [&window](int changes) { window.UndoPrinting(changes); });
+      GraphPrintTitle(window.LongTitle()), graph,
+      [&window] {
+        // The window does not redraw on screen while it is in its print state.
+        window.setUpdatesEnabled(false);
+        const int changes = window.PreparePrintState();
+        // The graph takes its enlarged size now, not when the window next lays itself out.
+        if (window.layout()) window.layout()->activate();
+        return changes;
+      },
+      [&window](int changes) {
+        window.UndoPrintState(changes);
+        if (window.layout()) window.layout()->activate();
+        window.setUpdatesEnabled(true);
+      });
 }

@@ -81,7 +81,7 @@ void TWindowPrintout::PrintPage(QPainter& painter, const QRectF& page, int page_
     return;
   }
   const int changes = prepare_ ? prepare_() : 0;
-  const QSizeF size(std::max(1, graph_->width()), std::max(1, graph_->height()));
+  const QSizeF size(std::max(1, graph_->client.width), std::max(1, graph_->client.height));
   // As large as the page allows, the graph's own proportions kept.
   const double scale = scaling_ ? std::min(page.width() / size.width(), page.height() / size.height()) : 1.0;
   const QRectF area(page.left() + (page.width() - size.width() * scale) / 2, page.top(), size.width() * scale,

@@ -145,6 +145,7 @@ TEST_F(Printing, AWideTitleLineTurnsThePaperAndNoRecordsKeepItUpright) {
 TEST_F(Printing, TheGraphPageShowsTheTitleAboveTheGraphInItsPrintState) {
   vekGraph graph;
   graph.resize(400, 200);
+  graph.show();
   graph.InitGraph(QFont("VEKSans", 10));
   RecordSet recs = *Records(30);
   graph.SetValues(0, recs, 0, 'f', recs.minutes[0]);
