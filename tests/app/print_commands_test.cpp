@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
 
 #include "app/commands.h"
 #include "app/main_frame.h"
@@ -11,6 +14,7 @@
 #include "instwindow/inst_dialog.h"
 #include "instwindow/inst_print.h"
 #include "pdf_text.h"
+#include "ui/print_preview.h"
 #include "settings/preferences.h"
 #include "test_support.h"
 
@@ -88,6 +92,26 @@ TEST_F(PrintCommands, PrintCommandsNeedAWindowAndAPrinterPrintToPdfOnlyAWindow) 
   EXPECT_FALSE(Enabled(CM_PRINTGRAPH));
   OpenInstrument("Nox 8342 ID=1");
   EXPECT_EQ(printer, Enabled(CM_PRINTGRAPH));
+}
+
+TEST_F(PrintCommands, PreviewTakesTheMainWindowsPlaceUntilClosed) {
+  frame->Client()->FileConsole();
+  for (int i = 0; i < 200; ++i) InfoMsg("message %d", i);
+  prefs.debug_flag = 1;  // the preview without a printer installed
+  QString seen;
+  bool main_hidden = false;
+  QTimer::singleShot(0, [&] {
+    auto* preview = qobject_cast<TApxPreviewWin*>(QApplication::activeModalWidget());
+    if (!preview) return;
+    main_hidden = !frame->isVisible();
+    preview->Action(24501)->trigger();
+    seen = preview->findChild<QLabel*>("24504")->text();
+    preview->Action(24505)->trigger();
+  });
+  EXPECT_TRUE(frame->Execute(CM_FILEPRINTPREVIEW));
+  EXPECT_EQ("Page 2", seen.toStdString());
+  EXPECT_TRUE(main_hidden);
+  EXPECT_TRUE(frame->isVisible());
 }
 
 TEST_F(PrintCommands, TheGraphTitleWritesTheSubscriptsAsCharacters) {
