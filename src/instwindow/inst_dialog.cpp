@@ -74,6 +74,8 @@ vekInstDialog::vekInstDialog(int requested_size, FoundInstrument found, QWidget*
       model_(found.interrogation.inst_model),
       family_(found.interrogation.family),
       on_tcpip_(found.inst->tcp != nullptr),
+      inst_name_(found.inst->inst_name),
+      layout_capable_(found.inst->layout_capable),
       inst_(found.inst) {
   if (size < vekSmall || size > vekFamilyFull) size = vekMedium;
   display_font = size == vekLarge ? 3 : 2;
