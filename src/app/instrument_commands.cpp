@@ -13,6 +13,7 @@
 #include "base/window_thread.h"
 #include "instrument/inst.h"
 #include "instwindow/inst_dialog.h"
+#include "ui/graph_export.h"
 #include "links/tcpip.h"
 #include "session/exchange_queue.h"
 #include "settings/preferences.h"
@@ -109,7 +110,28 @@ void CmResize(vekMainFrame* frame, int command) {
   }
 }
 
+void CmSaveGraph(vekMainFrame* frame) {
+  vekInstDialog* w = Target(frame, "The console has no graph to save.");
+  if (!w) return;
+  if (!w->Graph()) {
+    ErrorMsg("Only a full-size instrument window has a graph: choose Instrument | Size | Full first.");
+    return;
+  }
+  FileChoice choice;
+  choice.save = true;
+  choice.caption = "Save Graph";
+  choice.filters = {"PNG picture (*.png)", "SVG drawing (*.svg)"};
+  choice.path = "graph.png";
+  if (!Ask().ChooseFile(choice)) return;
+  // A name without a known ending gets the picture's.
+  std::string path = choice.path;
+  const QString lower = QString::fromStdString(path).toLower();
+  if (!lower.endsWith(".png") && !lower.endsWith(".svg")) path += ".png";
+  if (SaveGraphImage(*w->Graph(), path) == 0) StatusMsg("Graph saved as %s", path.c_str());
+}
+
 void ConnectInstrumentCommands(vekMainFrame* f) {
+  f->SetHandler(CM_SAVEGRAPH, [f] { CmSaveGraph(f); });
   f->SetHandler(CM_SETTIMER, [f] { CmSetTimer(f); });
   f->SetHandler(CM_REFRESH, [f] { CmRefresh(f); });
   f->SetHandler(CM_INSTLOGFILE, [f] { CmInstLogFile(f); });
