@@ -17,7 +17,7 @@ bash "$top/packaging/check_package.sh" "$deb"
 
 if [ "$(id -u)" -eq 0 ] && [ -n "${CI:-}" ]; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -qq --no-install-recommends "$deb"
+  apt-get install -y -qq --reinstall --no-install-recommends "$deb"
   root=""
 else
   echo "Not a CI machine (root and CI set): unpacking the package into a temporary folder instead of installing it"
