@@ -52,6 +52,9 @@ TEST(ColourScheme, DarkAndBack) {
 
 // The program asks the portal at start without waiting, and follows the portal's changes.
 TEST(ColourScheme, FollowsTheDesktopPortal) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  GTEST_SKIP() << "Qt follows the desktop by itself";
+#endif
   if (PrivateSessionBus().empty()) GTEST_SKIP() << "no dbus-daemon";
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
   // The portal is another client of the bus.
