@@ -3,11 +3,15 @@
 #include <filesystem>
 
 #include "base/messages.h"
+#include "instrument/inst.h"
+#include "links/esc8832.h"
 #include "links/link_loss.h"
 #include "links/port.h"
 #include "links/serial.h"
 #include "links/serial_kit.h"
+#include "links/tcpip.h"
 #include "session/line_return.h"
+#include "sim_simulator.h"
 #include "../links/serial_pty.h"
 #include "test_support.h"
 
@@ -100,5 +104,60 @@ TEST_F(LineReturn, DeviceThatDoesNotOpenYetFailsQuietly) {
   EXPECT_EQ(ReopenSerialLine(port, loss), -1);
   EXPECT_TRUE(loss.Lost());
   EXPECT_EQ(std::string::npos, console.Text().find("Failed to open", before)) << console.Text();
+}
+}  // namespace
+
+namespace {
+// A TCP/IP instrument and one behind a logger: a dropped connection is connected again and the
+// instrument answers; a peer that is gone fails the attempt without a message.
+TEST(NetworkReturn, DroppedConnectionsAreConnectedAgainQuietly) {
+  ResetGlobals();
+  prefs.debug_flag = 0;
+  for (const bool logger : {false, true}) {
+    SCOPED_TRACE(logger ? "logger" : "TCP/IP");
+    ConsoleCapture console;
+    sim::Simulator simulator;
+    sim::InstrumentChoice choice;
+    std::string error;
+    ASSERT_TRUE(sim::ParseInstrumentChoice(logger ? "nox:1" : "nox", &choice, &error)) << error;
+    sim::NetEndpoint* end = logger ? simulator.AddLogger({choice}) : simulator.AddTcp(choice);
+    ASSERT_NE(end, nullptr) << simulator.error();
+    vekInst::Setup setup;
+    setup.pause_ms = 5;
+    setup.timeout = 1000;
+    setup.link = logger ? vekInst::Setup::Link::kEsc8832 : vekInst::Setup::Link::kTcpip;
+    vekInst inst(setup);
+    if (logger) {
+      inst.address = 0x80 | 1;
+      ASSERT_EQ(inst.esc->SetLogger("127.0.0.1", end->port()), 0);
+      ASSERT_EQ(inst.esc->Connect(), 0);
+    } else {
+      inst.address = -1;
+      inst.tcp->reply_wait_ms = 1000;
+      ASSERT_EQ(inst.tcp->SetAddress("127.0.0.1", end->port()), 0);
+      ASSERT_EQ(inst.tcp->Connect(), 0);
+    }
+    ASSERT_EQ(inst.SendCommandAndRead("Program No", false, true, true, true), 0) << console.Text();
+
+    sim::Faults drop;
+    drop.drop = 1;
+    simulator.Instruments()[0]->SetFaults(drop);
+    EXPECT_NE(inst.SendCommandAndRead("Program No", false, false, true, true), 0);
+    LinkLoss loss;
+    ASSERT_TRUE(loss.MarkLost("127.0.0.1"));
+    ASSERT_TRUE(loss.ClaimAttempt());
+    EXPECT_EQ(ReconnectNetworkLink(inst, loss), 0) << console.Text();
+    EXPECT_FALSE(loss.Lost());
+    EXPECT_TRUE(console.Has("Connected to 127.0.0.1 again.")) << console.Text();
+    EXPECT_EQ(inst.SendCommandAndRead("Program No", false, true, true, true), 0) << console.Text();
+
+    simulator.Stop();
+    ASSERT_TRUE(loss.MarkLost("127.0.0.1"));
+    ASSERT_TRUE(loss.ClaimAttempt());
+    const size_t before = console.Text().size();
+    EXPECT_EQ(ReconnectNetworkLink(inst, loss), -1);
+    EXPECT_TRUE(loss.Lost());
+    EXPECT_EQ(console.Text().find("error:", before), std::string::npos) << console.Text();
+  }
 }
 }  // namespace
