@@ -19,6 +19,7 @@
 #include "base/run_state.h"
 #include "base/user_questions.h"
 #include "base/window_thread.h"
+#include "dataservice/dde_server.h"
 #include "instrument/inst.h"
 #include "instrument/item_edit.h"
 #include "instwindow/record_commands.h"
@@ -322,8 +323,9 @@ void vekInstDialog::InterrogateFull() {
           [this, read] {
             ApplyValueRead(*read);
             if (size == vekFull) inst_->SetItemTexts(this);
-            // The name was learnt by identification and no job changes it now.
-            topic_registered_ = inst_->RegisterTopic(inst_->inst_name.c_str());
+            // The name was learnt by identification and no job changes it now. Without a running
+            // service (it could not start, or a tool without one) there is nothing to join.
+            if (TDDEServer::Running()) topic_registered_ = inst_->RegisterTopic(inst_->inst_name.c_str());
           });
 }
 

@@ -63,6 +63,17 @@ TEST_F(FullWindow, ItemsShowTheLayoutAndValuesAndAnEditSendsItsCommand) {
   EXPECT_EQ(w->findChild<QPushButton*>("137")->text(), "TERM");
 }
 
+// An older instrument describes nothing: its items come from the built-in table and its values
+// from "Data" and "Flags"; the program and link codes fill the Prog and Link items.
+TEST_F(FullWindow, AnOlderInstrumentsItemsComeFromTheBuiltInTable) {
+  vekInstDialog* w = Open("co-older:2", 2);
+  ASSERT_NE(w, nullptr);
+  ASSERT_FALSE(Item(w, 1).value.empty()) << console.Text();
+  EXPECT_FALSE(Item(w, 1).name.empty());
+  EXPECT_FALSE(Item(w, 22).value.empty());
+  EXPECT_FALSE(console.Has("Ran out off end")) << console.Text();
+}
+
 TEST_F(FullWindow, SwapEnlargeAndThePrintStateComeBackAsTheyWere) {
   vekInstDialog* w = Open("nox:5", 5);
   ASSERT_NE(w, nullptr);
