@@ -23,6 +23,7 @@
 #include "instrument/inst.h"
 #include "instrument/item_edit.h"
 #include "instwindow/line_watch.h"
+#include "instwindow/record_commands.h"
 #include "instwindow/terminal.h"
 #include "instwindow/value_items.h"
 #include "settings/preferences.h"
@@ -551,6 +552,8 @@ void vekInstDialog::EvTimer() {
   if (realtime_enable && cancel_request) {
     cancel_request = 0;
     realtime_enable = false;
+  } else if (realtime_enable && realtime_count + time_count >= realtime_interval) {
+    vekRecordCommands::Of(this)->RealtimeFetch();  // records: skipped while the line is busy
   }
   realtime_count = (realtime_count + 1) % realtime_interval;
   if (keepalive_count >= 0 && ++keepalive_count > 60) {
@@ -711,7 +714,7 @@ void vekInstDialog::CmCancel() {
   if (realtime_enable) {
     if (Ask().MessageBox("\n\n             Cancel realtime aquisition?", "Recording Data", MB_YESNO,
                          MB_ICONQUESTION) == IDYES) {
-      realtime_enable = false;
+      vekRecordCommands::Of(this)->RealtimeLog(false, false, std::nullopt);  // records
       return;
     }
   }
