@@ -542,7 +542,8 @@ void vekInstDialog::EvTimer() {
   refresh_count = (refresh_count + time_count) % refresh_interval;
   if (realtime_enable && cancel_request) {
     cancel_request = 0;
-    realtime_enable = false;
+    // Off as the log command turns it off: the file closed, the caption without its suffix.
+    vekRecordCommands::Of(this)->RealtimeLog(false, false, std::nullopt);
   } else if (realtime_enable && realtime_count + time_count >= realtime_interval) {
     vekRecordCommands::Of(this)->RealtimeFetch();  // records: skipped while the line is busy
   }
