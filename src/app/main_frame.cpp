@@ -20,7 +20,9 @@
 #include "app/console_window.h"
 #include "app/icons.h"
 #include "app/mdi.h"
+#include "app/transfer_watch.h"
 #include "base/messages.h"
+#include "base/user_questions.h"
 #include "instwindow/inst_dialog.h"
 #include "settings/preferences.h"
 
@@ -186,6 +188,14 @@ void vekMainFrame::ShowStatus(const std::string& text) {
 }
 
 void vekMainFrame::closeEvent(QCloseEvent* e) {
+  // Stopping a firmware update half way can leave an instrument without a working program.
+  if (TransferWatch::Running() > 0 &&
+      Ask().MessageBox("A firmware update or configuration transfer is still running.\n\n"
+                       "Quit anyway and stop it?",
+                       "Transfer Running", MB_YESNO, MB_ICONQUESTION) != IDYES) {
+    e->ignore();
+    return;
+  }
   if (!client_->CanClose()) {
     e->ignore();
     return;

@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
+#include "app/transfer_watch.h"
 #include "base/messages.h"
 #include "instwindow/inst_dialog.h"
 #include "links/port.h"
@@ -16,13 +17,6 @@
 #include "transfer/flash_tcpip.h"
 
 namespace {
-void ShowProgress(int block, int blocks, const std::string& status) {
-  if (!status.empty())
-    StatusMsg("%s", status.c_str());
-  else if (blocks > 0)
-    StatusMsg("Block %d of %d", block, blocks);
-}
-
 vekInstDialog* Target(vekMainFrame* frame, const char* error) {
   vekMDIChild* active = frame->Client()->ActiveChild();
   if (active && active->IsInstrument()) return active->InstWindow();
@@ -31,40 +25,44 @@ vekInstDialog* Target(vekMainFrame* frame, const char* error) {
 }
 
 template <typename Work>
-void OnInstrument(vekInstDialog* w, Work work) {
-  w->PostJob([work](vekInst& inst, const JobContext& job) {
-    // A program that ends interrupts the link's waits, which ends the transfer as well.
-    std::atomic<bool> cancel{job.Cancelled()};
-    work(inst, cancel);
+void OnInstrument(vekInstDialog* w, const QString& title, Work work) {
+  auto watch = TransferWatch::Start(w, title);
+  w->PostJob([watch, work](vekInst& inst, const JobContext&) {
+    work(inst, watch->Progress(), watch->Cancel());
+    watch->Finished();
   });
 }
 }  // namespace
 
 void ConnectTransferCommands(vekMainFrame* f) {
-  f->SetHandler(CM_FIRMWARETCPIP, [] {
+  f->SetHandler(CM_FIRMWARETCPIP, [f] {
     std::string host;
     if (!AskFirmwareHost(host)) return;
+    auto watch = TransferWatch::Start(f, "Update Firmware");
     auto queue = std::make_unique<ExchangeQueue>("firmware");
-    queue->Post([host](const JobContext& job) {
-      std::atomic<bool> cancel{job.Cancelled()};
-      UpdateFirmwareTcpip(host, ShowProgress, cancel);
+    queue->Post([host, watch](const JobContext&) {
+      UpdateFirmwareTcpip(host, watch->Progress(), watch->Cancel());
+      watch->Finished();
     });
     ExchangeQueue::Retire(std::move(queue));
   });
-  f->SetHandler(CM_FIRMWARESERIAL, [] {
+  f->SetHandler(CM_FIRMWARESERIAL, [f] {
     std::string address;
     if (!AskFirmwareAddress(address) || !serial_queue || !the_port) return;
-    serial_queue->Post([address](const JobContext& job) {
-      std::atomic<bool> cancel{job.Cancelled()};
-      UpdateFirmwareSerial(*the_port, address, ShowProgress, cancel);
+    auto watch = TransferWatch::Start(f, "Update Firmware");
+    serial_queue->Post([address, watch](const JobContext&) {
+      UpdateFirmwareSerial(*the_port, address, watch->Progress(), watch->Cancel());
+      watch->Finished();
     });
   });
   f->SetHandler(CM_BACKUPCONFIG, [f] {
     if (vekInstDialog* w = Target(f, "Can't Backup from console."))
-      OnInstrument(w, [](vekInst& inst, const std::atomic<bool>& cancel) { Backup(inst, ShowProgress, cancel); });
+      OnInstrument(w, "Backup Config", [](vekInst& inst, const TransferProgress& progress,
+                                          const std::atomic<bool>& cancel) { Backup(inst, progress, cancel); });
   });
   f->SetHandler(CM_RESTORECONFIG, [f] {
     if (vekInstDialog* w = Target(f, "Can't Restore to console."))
-      OnInstrument(w, [](vekInst& inst, const std::atomic<bool>& cancel) { Restore(inst, ShowProgress, cancel); });
+      OnInstrument(w, "Restore Config", [](vekInst& inst, const TransferProgress& progress,
+                                           const std::atomic<bool>& cancel) { Restore(inst, progress, cancel); });
   });
 }

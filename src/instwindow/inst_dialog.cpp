@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,10 +19,16 @@
 #include "base/run_state.h"
 #include "base/user_questions.h"
 #include "base/window_thread.h"
+#include "dataservice/dde_server.h"
 #include "instrument/inst.h"
+#include "instrument/item_edit.h"
 #include "instwindow/terminal.h"
+#include "instwindow/value_items.h"
 #include "settings/preferences.h"
 #include "ui/fonts.h"
+#include "ui/graph.h"
+#include "ui/graph_linkage.h"
+#include "ui/scroll_bar.h"
 #include "ui/static_bitmap.h"
 
 uint32_t vekInstDialog::previous_tick = 0;
@@ -68,7 +73,8 @@ vekInstDialog::vekInstDialog(int requested_size, FoundInstrument found, QWidget*
       ip_address_(found.inst->ip_address),
       model_(found.interrogation.inst_model),
       family_(found.interrogation.family),
-      on_tcpip_(found.inst->tcp != nullptr) {
+      on_tcpip_(found.inst->tcp != nullptr),
+      inst_(found.inst) {
   if (size < vekSmall || size > vekFamilyFull) size = vekMedium;
   display_font = size == vekLarge ? 3 : 2;
   window_font = size == vekLarge ? 2 : 1;
@@ -80,7 +86,12 @@ vekInstDialog::vekInstDialog(int requested_size, FoundInstrument found, QWidget*
   if (found.screen.sent) Show(found.screen);
 }
 
-vekInstDialog::~vekInstDialog() { CloseLinks(); }
+vekInstDialog::~vekInstDialog() {
+  // The instrument may outlive the window while its last jobs end: it must not ask us for texts.
+  inst_->SetItemTexts(nullptr);
+  if (topic_registered_) inst_->UnregisterTopic();
+  CloseLinks();
+}
 
 QWidget* vekInstDialog::Frame() const {
   QWidget* w = parentWidget();
@@ -93,19 +104,22 @@ void vekInstDialog::Build() {
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(6, 6, 6, 6);
   top->setSpacing(4);
-  auto* heading = new QHBoxLayout;
-  auto* maker = new QLabel("Quillon", this);
+  heading_ = new QWidget(this);
+  auto* heading = new QHBoxLayout(heading_);
+  heading->setContentsMargins(0, 0, 0, 0);
+  auto* maker = new QLabel("Quillon", heading_);
   maker->setObjectName("121");
   QFont bold = maker->font();
   bold.setBold(true);
   maker->setFont(bold);
-  title_ = new QLabel(this);
+  title_ = new QLabel(heading_);
   title_->setObjectName("122");
   heading->addWidget(maker);
   heading->addWidget(title_, 1);
-  top->addLayout(heading);
+  top->addWidget(heading_);
 
   auto* panel = new QWidget(this);
+  panel_ = panel;
   BuildPanel(panel, size == vekMedium || size >= vekFull);
   terminal_ = new vekTerminal(this);
   connect(terminal_, &vekTerminal::Command, this, &vekInstDialog::SendTerminalCommand);
@@ -165,6 +179,7 @@ void vekInstDialog::BuildPanel(QWidget* panel, bool wide) {
     auto* save = Key(panel, 136, "SAVE");
     connect(save, &QPushButton::clicked, this, [this] { ButtonPress(136); });
     auto* swap = Key(panel, 137, "X");
+    swap_key_ = swap;
     swap->setToolTip("Swap graph and terminal");
     connect(swap, &QPushButton::clicked, this, [this] { ButtonPress(137); });
     row->addWidget(save);
@@ -196,39 +211,49 @@ void vekInstDialog::BuildPanel(QWidget* panel, bool wide) {
 
 void vekInstDialog::BuildFull() {
   auto* top = static_cast<QVBoxLayout*>(layout());
-  // The value items in two columns, filled from the instrument's screen description.
-  auto* items = new QWidget(this);
-  items->setObjectName("items");
-  auto* columns = new QGridLayout(items);
-  columns->setContentsMargins(0, 0, 0, 0);
-  auto* left = new QLabel(items);
-  left->setObjectName("1800");
-  auto* right = new QLabel(items);
-  right->setObjectName("1899");
-  left->hide();
-  right->hide();
-  top->addWidget(items);
+  enlarged_title_ = new QLabel(this);
+  enlarged_title_->setObjectName("139");
+  enlarged_title_->hide();
+  top->insertWidget(0, enlarged_title_);
+  // The value items in two columns, filled from the instrument's screen description; the
+  // family's full layout leaves them out (its own screen carries the values).
+  if (size == vekFull) {
+    items_ = new vekValueItems(this, FontAt(sans_fonts, window_font, "VEKSans", 12));
+    connect(items_, &vekValueItems::ButtonPressed, this, [this](int control) { ButtonPress(control); });
+    connect(items_, &vekValueItems::FocusTerminalAsked, this, [this] { terminal_->setFocus(); });
+    top->addWidget(items_);
+  }
 
   // The display area: the graph, or the terminal in its place.
   auto* area = new QWidget(this);
-  auto* stack = new QStackedLayout(area);
-  graph_area_ = new QWidget(area);
-  graph_area_->setObjectName("138");
-  graph_area_->setMinimumHeight(160);
-  stack->addWidget(graph_area_);
-  stack->addWidget(terminal_);
-  stack->setCurrentWidget(terminal_);
+  display_area_ = new QStackedLayout(area);
+  graph_ = new vekGraph(area);
+  graph_->setObjectName("138");
+  graph_->setMinimumHeight(160);
+  connect(graph_, &vekGraph::Command, this, [this](int command) {
+    if (command == vekGraph::kZoomedCommand) SyncScrollbar(*scroll_bar_, *graph_);
+  });
+  display_area_->addWidget(graph_);
+  display_area_->addWidget(terminal_);
+  display_area_->setCurrentWidget(terminal_);
   top->addWidget(area, 1);
   auto* keys = new QHBoxLayout;
-  for (int id : {140, 145, 146, 147}) {
-    auto* b = Key(this, id, id == 140 ? " Select" : "");
+  const std::array<std::pair<int, const char*>, 4> captions{
+      {{140, " Select"}, {145, "+"}, {146, "\u2212"}, {147, "\u25A1"}}};
+  const std::array<const char*, 4> tips{"Choose the traces", "Zoom in", "Zoom out", "Enlarge the graph"};
+  for (size_t k = 0; k < captions.size(); k++) {
+    const int id = captions[k].first;
+    auto* b = Key(this, id, QString::fromUtf8(captions[k].second));
+    b->setToolTip(tips[k]);
     b->hide();
     connect(b, &QPushButton::clicked, this, [this, id] { ButtonPress(id); });
     keys->addWidget(b);
+    graph_keys_[k] = b;
   }
-  scroll_bar_ = new QScrollBar(Qt::Horizontal, this);
+  scroll_bar_ = new vekScrollBar(this);
   scroll_bar_->setObjectName("148");
-  scroll_bar_->setEnabled(false);
+  scroll_bar_->hide();
+  connect(scroll_bar_, &vekScrollBar::Scroll, this, [this](int code) { EvHScroll(code); });
   keys->addWidget(scroll_bar_, 1);
   top->addLayout(keys);
   gauge_ = new QProgressBar(this);
@@ -249,6 +274,8 @@ void vekInstDialog::Init(const std::string& title) {
     refresh_interval = prefs.inst_refresh_interval;
     realtime_enable = false;
     realtime_interval = 60;
+    graph_->InitGraph(FontAt(sans_fonts, 0, "VEKSans", 12));
+    EnableGraphKeys(false, true);
     gauge_->hide();
   }
 }
@@ -258,11 +285,20 @@ void vekInstDialog::ApplyInterrogation(const Interrogation& what) {
   caption_ = what.titles.short_title;
   ShowTitles();
   terminal_->Init(what.prompt_name);
-  if (size >= vekFull) normal_layout = true;
+  if (size < vekFull) return;
+  // The full layout: the graph in the display area, then the instrument's item layout, memory
+  // sizes, first values and its data-service topic.
+  normal_layout = true;
+  graph_displayed = false;
+  SwapDisplays();
+  graph_->InitGraph(FontAt(sans_fonts, std::max(window_font - 1, 0), "VEKSans", 12));
+  enlarged_title_->setText(DisplayText(long_title_));
+  InterrogateFull();
 }
 
 void vekInstDialog::ShowTitles() {
   title_->setText(DisplayText(long_title_));
+  if (enlarged_title_) enlarged_title_->setText(DisplayText(long_title_));
   if (QWidget* frame = Frame()) frame->setWindowTitle(DisplayText(caption_));
 }
 
@@ -276,6 +312,166 @@ void vekInstDialog::Show(const ScreenRead& screen) {
     display_text_->setText(DisplayText(screen.text));
     last_screen_text = screen.text.substr(0, 127);
   }
+}
+
+// --- Value items.
+
+void vekInstDialog::InterrogateFull() {
+  auto read = std::make_shared<ValueRead>();
+  PostJob([read](vekInst& inst, const JobContext&) { *read = InterrogateValues(inst, true); },
+          [this, read] {
+            ApplyValueRead(*read);
+            if (size == vekFull) inst_->SetItemTexts(this);
+            // The name was learnt by identification and no job changes it now. Without a running
+            // service (it could not start, or a tool without one) there is nothing to join.
+            if (TDDEServer::Running()) topic_registered_ = inst_->RegisterTopic(inst_->inst_name.c_str());
+          });
+}
+
+void vekInstDialog::ApplyValueRead(const ValueRead& read) {
+  if (read.result >= 0 && keepalive_count > 0) keepalive_count = 0;
+  if (!items_) return;
+  if (read.layout_read) items_->ApplyLayout(read.items);
+  items_->ApplyValues(read.values);
+}
+
+std::string vekInstDialog::ItemNamesText(const RecordSet&) {
+  return items_ ? ::ItemNamesText(items_->Items()) : std::string();
+}
+
+std::string vekInstDialog::ItemValuesText(const RecordSet& erec) {
+  if (!items_) return {};
+  // The values of the row that caused the advise, in the items' formats.
+  ScreenItems shown = items_->Items();
+  ParseBinERecResponse(erec, shown);
+  return ::ItemValuesText(shown);
+}
+
+void vekInstDialog::ItemButtonPress(int control) {
+  if (!items_) return;
+  auto edit = std::make_shared<ItemEdit>();
+  const int step = BeginItemEdit(items_->Items(), control, Ask(), *items_, *edit);
+  if (step == kEditDone) Refresh();
+  if (step != kEditSend) return;
+  auto result = std::make_shared<int>(0);
+  auto reply = std::make_shared<std::string>();
+  PostJob([edit, result, reply](vekInst& inst, const JobContext&) { *result = SendItemEdit(inst, *edit, *reply); },
+          [this, edit, result, reply] {
+            if (FinishItemEdit(items_->Items(), *edit, *result, *reply, Ask(), *items_) == 0) Refresh();
+          });
+}
+
+// --- Records and the graph.
+
+void vekInstDialog::ShowRecords(std::shared_ptr<const RecordSet> copy, int mode) {
+  if (!copy) return;
+  (copy->name == "SRec" ? srec_copy_ : lrec_copy_) = copy;
+  if (!graph_) return;
+  // The graph reads the copy's arrays in place: the one it showed goes only after the switch.
+  const auto previous = graphed_;
+  graphed_ = std::move(copy);
+  UpdateGraph(traces_, *graph_, *scroll_bar_, *graphed_, mode, graph_displayed);
+}
+
+const RecordSet* vekInstDialog::RecordsCopy(bool long_records) const {
+  return (long_records ? lrec_copy_ : srec_copy_).get();
+}
+
+void vekInstDialog::SetGauge(int percent) {
+  if (!gauge_) return;
+  if (percent < 0) {
+    gauge_->hide();
+    return;
+  }
+  gauge_->setValue(std::min(percent, 100));
+  gauge_->show();
+}
+
+void vekInstDialog::EnableGraphKeys(bool enable, bool force) {
+  if (!graph_) return;
+  if (static_cast<int>(enable) == graph_keys_enabled_ && !force) return;
+  graph_keys_enabled_ = enable ? 1 : 0;
+  for (QPushButton* key : graph_keys_) key->setEnabled(enable);
+  scroll_bar_->setEnabled(enable);
+}
+
+void vekInstDialog::ShowGraphKeys(bool shown) {
+  for (QPushButton* key : graph_keys_) key->setVisible(shown);
+  scroll_bar_->setVisible(shown);
+}
+
+int vekInstDialog::SwapDisplays() {
+  if (!graph_) {
+    WarningMsg("vekInstDialog::SwapDisplays with InstGraph NULL.");
+    return -1;
+  }
+  if (graph_displayed) {
+    ShowGraphKeys(false);
+    normal_layout = true;
+    display_area_->setCurrentWidget(terminal_);
+    terminal_->setFocus();
+    swap_key_->setText(" GRAPH");
+    graph_displayed = false;
+  } else {
+    display_area_->setCurrentWidget(graph_);
+    ShowGraphKeys(true);
+    normal_layout = true;
+    swap_key_->setText("TERM");
+    graph_displayed = true;
+  }
+  return 0;
+}
+
+void vekInstDialog::SetPanelVisible(bool visible) {
+  heading_->setVisible(visible);
+  panel_->setVisible(visible);
+  if (items_) items_->setVisible(visible);
+}
+
+void vekInstDialog::EnlargeOrRestore() {
+  if (!graph_) return;
+  if (normal_layout) {
+    SetPanelVisible(false);
+    enlarged_title_->show();
+    graph_keys_[3]->setText(QString::fromUtf8("\u25A3"));
+    graph_keys_[3]->setToolTip("Restore the window");
+  } else {
+    enlarged_title_->hide();
+    SetPanelVisible(true);
+    graph_keys_[3]->setText(QString::fromUtf8("\u25A1"));
+    graph_keys_[3]->setToolTip("Enlarge the graph");
+  }
+  normal_layout = !normal_layout;
+  graph_->update();
+}
+
+void vekInstDialog::EvHScroll(int code) {
+  DebugMsg("EvHScroll(code: %u, pos: %u, wnd: %d)", static_cast<unsigned>(code),
+           static_cast<unsigned>(scroll_bar_ ? scroll_bar_->GetPosition() : 0), 148);
+  if (!scroll_bar_ || !graph_) {
+    DebugMsg("No scrollbar present!");
+    return;
+  }
+  ScrollGraph(*graph_, *scroll_bar_, code);
+}
+
+int vekInstDialog::PreparePrintState() {
+  int changes = 0;
+  if (!graph_) return changes;
+  if (!graph_displayed) {
+    SwapDisplays();
+    changes |= 2;
+  }
+  if (normal_layout) {
+    EnlargeOrRestore();
+    changes |= 1;
+  }
+  return changes;
+}
+
+void vekInstDialog::UndoPrintState(int changes) {
+  if (changes & 1) EnlargeOrRestore();
+  if (changes & 2) SwapDisplays();
 }
 
 // --- Jobs.
@@ -373,24 +569,35 @@ void vekInstDialog::IdleRefresh() {
   if (!refresh && !identify) return;
   refresh_in_flight_ = true;
   const bool screen_enable = prefs.screen_enable != 0;
+  const bool full = size >= vekFull, with_values = size == vekFull;
   auto read = std::make_shared<ScreenRead>();
+  auto values = std::make_shared<ValueRead>();
+  if (items_) values->items = items_->Items();
   auto alive = std::make_shared<int>(0);
   PostJob(
       [=](vekInst& inst, const JobContext&) {
-        if (refresh) *read = Update(inst, true, screen_enable);
+        values->layout_read = RereadStaleLayout(inst, full, values->items);
+        if (refresh) {
+          *read = Update(inst, true, screen_enable);
+          if (with_values && !inst.stale_layout && read->result >= 0)
+            values->result = ReadValues(inst, true, values->values);
+        }
         if (identify) *alive = inst.SendCommandAndRead("Program No", true, false, true, true);
       },
-      [this, read, alive, refresh, identify] {
+      [this, read, values, alive, refresh, identify] {
         refresh_in_flight_ = false;
+        if (values->layout_read && items_) items_->ApplyLayout(values->items);
+        values->layout_read = false;
         if (refresh) {
           ResetRefreshTimer();
-          if (read->result < 0) {
+          if (read->result < 0 || values->result < 0) {
             if (on_tcpip_) ErrorMsg("TCPIP error - closing instrument Dialog");
             EvClose();
             return;
           }
           if (family_ && read->sent && keepalive_count > 0) keepalive_count = 0;
           Show(*read);
+          ApplyValueRead(*values);
         }
         if (identify && *alive != 0) {
           EvClose();
@@ -419,7 +626,22 @@ int vekInstDialog::ButtonPress(int id) {
             });
     return 0;
   }
-  if (id == 133) ToggleConsole();
+  switch (id) {
+    case 133: ToggleConsole(); break;
+    case 137: SwapDisplays(); break;
+    case 140:
+      if (graph_) GraphSelect(this, traces_, *graph_);
+      break;
+    case 145:
+      if (graph_) ZoomInKey(*graph_, *scroll_bar_);
+      break;
+    case 146:
+      if (graph_) ZoomOutKey(*graph_, *scroll_bar_);
+      break;
+    case 147: EnlargeOrRestore(); break;
+    default:
+      if (id >= kFirstItemButton && id < kFirstItemButton + kFullItems) ItemButtonPress(id);
+  }
   return 0;
 }
 

@@ -4,18 +4,25 @@
 #include <memory>
 #include <string>
 
+#include "instrument/item_texts.h"
+#include "instrument/record_set.h"
 #include "instrument/screen_image.h"
 #include "session/inst_session.h"
 #include "session/polling.h"
+#include "session/value_operations.h"
+#include "ui/graph_traces.h"
 
 class QCheckBox;
 class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QScrollBar;
+class QStackedLayout;
 class StaticBitmap;
+class vekGraph;
+class vekScrollBar;
 class vekTerminal;
+class vekValueItems;
 
 // Panel sizes; 5 asks for the preference inst_dialog_size.
 enum InstSize : int { vekSmall = 0, vekMedium = 1, vekLarge = 2, vekFull = 3, vekFamilyFull = 4 };
@@ -24,7 +31,7 @@ enum InstSize : int { vekSmall = 0, vekMedium = 1, vekLarge = 2, vekFull = 3, ve
 // busy lamp), the terminal, and in full size the value items, graph, scroll bar and gauge. The
 // instrument itself lives on its link's thread: every exchange is a job of the window's
 // session, and what comes back is shown from copies. The window never waits.
-class vekInstDialog : public QWidget {
+class vekInstDialog : public QWidget, public vekItemTexts {
   Q_OBJECT
  public:
   // An instrument found by a polling or connect run, already identified and interrogated.
@@ -39,6 +46,42 @@ class vekInstDialog : public QWidget {
   void ShowTitles();
   // Shows a screen read.
   void Show(const ScreenRead& screen);
+
+  // --- Value items (full size).
+  // A layout from interrogation or a stale-layout reread, and the values read with it.
+  void ApplyValueRead(const ValueRead& read);
+  // The items (nullptr below full size).
+  vekValueItems* ValueItems() const { return items_; }
+  // The data service's "ERecFields" and "ERec": the items' names and the values of `erec`.
+  std::string ItemNamesText(const RecordSet& erec) override;
+  std::string ItemValuesText(const RecordSet& erec) override;
+
+  // --- Records and the graph (full size).
+  // A store's copy, made on the link's thread after new rows (under StoreLock): the window keeps
+  // it and shows it in the graph by mode (GraphUpdateMode of ui/graph_traces.h).
+  void ShowRecords(std::shared_ptr<const RecordSet> copy, int mode);
+  // The window's copy of the long (true) or short store; nullptr before any records.
+  const RecordSet* RecordsCopy(bool long_records) const;
+  // The gauge below the graph: 0-100 while a download runs; -1 hides it.
+  void SetGauge(int percent);
+  // The full-size window's graph; nullptr in smaller sizes.
+  vekGraph* Graph() const { return graph_; }
+  vekScrollBar* GraphScrollBar() const { return scroll_bar_; }
+  GraphTraceTable& Traces() { return traces_; }
+  // Keys 140, 145, 146, 147 and the scroll bar; unchanged when `enable` is as last time, unless
+  // `force`.
+  void EnableGraphKeys(bool enable, bool force);
+  // Key 137: the graph or the terminal in the display area → 0, or -1 without a graph.
+  int SwapDisplays();
+  // Key 147: the graph over the whole window, or back.
+  void EnlargeOrRestore();
+  // The scroll bar moved (ScrollCode).
+  void EvHScroll(int code);
+  // Printing shows the enlarged graph: → which changes were made (bit 0 enlarged, bit 1
+  // swapped), for UndoPrintState afterwards.
+  int PreparePrintState();
+  void UndoPrintState(int changes);
+  bool Enlarged() const { return !normal_layout; }
 
   // --- Timers.
   void EnableRefreshTimer(uint32_t seconds);
@@ -115,6 +158,10 @@ class vekInstDialog : public QWidget {
   void SetBusyLamp();
   void SendTerminalCommand(const std::string& text);
   QWidget* Frame() const;
+  void InterrogateFull();
+  void ItemButtonPress(int control);
+  void ShowGraphKeys(bool shown);
+  void SetPanelVisible(bool visible);
 
   InstSession session_;
   int address_;
@@ -136,9 +183,22 @@ class vekInstDialog : public QWidget {
   QFrame* busy_lamp_ = nullptr;    // 135
   QCheckBox* console_box_ = nullptr;  // 133
   vekTerminal* terminal_ = nullptr;   // 134
-  QWidget* graph_area_ = nullptr;     // 138
-  QScrollBar* scroll_bar_ = nullptr;  // 148
+  vekGraph* graph_ = nullptr;         // 138
+  vekScrollBar* scroll_bar_ = nullptr;  // 148
+  std::array<QPushButton*, 4> graph_keys_{};  // 140, 145, 146, 147
+  QPushButton* swap_key_ = nullptr;    // 137
+  QLabel* enlarged_title_ = nullptr;   // 139
+  QWidget* panel_ = nullptr;           // 123 and the keys
+  QWidget* heading_ = nullptr;         // 121, 122
+  QStackedLayout* display_area_ = nullptr;
   QProgressBar* gauge_ = nullptr;
+  vekValueItems* items_ = nullptr;
+  GraphTraceTable traces_;
+  std::shared_ptr<const RecordSet> lrec_copy_, srec_copy_;
+  std::shared_ptr<const RecordSet> graphed_;  // the copy the graph reads in place
+  int graph_keys_enabled_ = -1;
+  bool topic_registered_ = false;
+  std::shared_ptr<vekInst> inst_;  // for the data-service topic only; exchanges are jobs
 };
 
 // The image the screen picture shows: the bitmap with its four grey levels.

@@ -19,7 +19,7 @@ int AddressByte(int address) { return address == 0 ? 0 : address + 128; }
 // One byte of the handshake: the byte, or the link code after the message.
 int ReadAck(vekPort& port, const TransferJob& job) {
   int c = port.Link() ? port.Link()->ReadByte(job.pauses.ack_ms) : GCPP_NO_LINK;
-  if (c < 0) ErrorMsg("%s while trying to read ack", LinkErrorText(c));
+  if (c < 0) ErrorMsg("%s while trying to read ack", LinkErrorText(c).c_str());
   return c;
 }
 
@@ -35,7 +35,7 @@ int Handshake(vekPort& port, const TransferJob& job) {
     DebugMsg("ACK 1 received, send ACK 2");
     int r = port.PutChar(kFlashAck);
     if (r < 0) {
-      ErrorMsg("%s while trying to send ack", LinkErrorText(r));
+      ErrorMsg("%s while trying to send ack", LinkErrorText(r).c_str());
       return r;
     }
     DebugMsg("read ack 2");
@@ -124,7 +124,7 @@ int ProgramFlashSerial(vekPort& port, const std::string& path, int address, long
   for (uint8_t byte : header) {
     r = port.PutChar(byte);
     if (r < 0) {
-      ErrorMsg("%s while trying to send flash header", LinkErrorText(r));
+      ErrorMsg("%s while trying to send flash header", LinkErrorText(r).c_str());
       return r;
     }
   }

@@ -25,7 +25,7 @@ int SendSerialTransferCommand(vekPort& port, const std::string& frame, const cha
   const int length = static_cast<int>(frame.size());
   int sent = port.PutString(frame.c_str());
   if (sent < 0) {
-    ErrorMsg("%s while trying to send command \"%s\".", LinkErrorText(sent), command);
+    ErrorMsg("%s while trying to send command \"%s\".", LinkErrorText(sent).c_str(), command);
     return sent;
   }
   if (sent < length) return ErrorMsg("Sent %d out of %d characters.", sent, length);
@@ -37,7 +37,7 @@ int ReadSerialTransferReply(vekPort& port, char* reply, const TransferJob& job) 
   DebugMsg("read response");
   int got = port.GetString(reply, kTransferReplySize, '\r', job.pauses.reply_ms);
   if (got < 0) {
-    ErrorMsg("%s while trying to read response", LinkErrorText(got));
+    ErrorMsg("%s while trying to read response", LinkErrorText(got).c_str());
     return got;
   }
   // A count is no link code: a reply too short to be an answer gets words of its own.
@@ -65,6 +65,6 @@ int SendFileXmodem(vekPort& port, const std::string& path, const std::string& st
   // The line goes on serving the instruments in its own frame settings.
   if (port.parity != 'N' || port.data != 8 || port.stop != 1)
     port.data_format->SetUp(port.baud, port.parity, port.data, port.stop);
-  DebugMsg("Send file status = %d %s", status, LinkErrorText(status));
+  DebugMsg("Send file status = %d %s", status, LinkErrorText(status).c_str());
   return status;
 }

@@ -2,94 +2,9 @@
 // picture, the terminal and the timers.
 #include <gtest/gtest.h>
 
-#include <QMdiSubWindow>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTest>
-
-#include "app/icons.h"
-#include "app/instrument_commands.h"
-#include "app/main_frame.h"
-#include "app/mdi.h"
-#include "app/polling_commands.h"
-#include "base/run_state.h"
-#include "instrument/inst.h"
-#include "instrument/inst_titles.h"
-#include "instwindow/inst_dialog.h"
-#include "instwindow/terminal.h"
-#include "links/port.h"
-#include "links/sock_manager.h"
-#include "session/exchange_queue.h"
-#include "settings/preferences.h"
-#include "sim_screen.h"
-#include "sim_simulator.h"
-#include "test_support.h"
+#include "windows_fixture.h"
 
 namespace {
-
-class Windows : public testing::Test {
- protected:
-  void SetUp() override {
-    ResetGlobals();
-    prefs.inst_timeout = 300;
-    prefs.inst_dialog_size = vekMedium;
-    vekInst::default_pause_ms = 5;
-    serial_queue = &queue;
-    sock_manager = &sockets;
-    frame = std::make_unique<vekMainFrame>(true);
-    frame->show();
-  }
-  void TearDown() override {
-    frame.reset();
-    queue.Stop();
-    ExchangeQueue::ReapRetired(true);
-    serial_queue = nullptr;
-    sock_manager = nullptr;
-    the_port = nullptr;
-    vekInst::default_pause_ms = 150;
-    simulator.Stop();
-  }
-  // A serial line with the given instruments, opened as the program's port.
-  void Line(const std::string& list) {
-    std::vector<sim::InstrumentChoice> all;
-    std::string error;
-    size_t i = 0;
-    while (i <= list.size()) {
-      size_t j = list.find(',', i);
-      if (j == std::string::npos) j = list.size();
-      sim::InstrumentChoice c;
-      ASSERT_TRUE(sim::ParseInstrumentChoice(list.substr(i, j - i), &c, &error)) << error;
-      all.push_back(c);
-      i = j + 1;
-    }
-    sim::SerialLine* line = simulator.AddSerial(all);
-    ASSERT_NE(line, nullptr) << simulator.error();
-    port = std::make_unique<vekPort>(1, 9600);
-    port->device_path = line->path();
-    the_port = port.get();
-    ASSERT_EQ(port->PortInit(), 0);
-  }
-  std::vector<vekInstDialog*> WindowsOpen() { return frame->Client()->InstrumentWindows(); }
-  std::string Status() { return frame->statusBar()->currentMessage().toStdString(); }
-  void Poll(const std::vector<int>& list) {
-    RunPolling(frame.get(), list);
-    ASSERT_TRUE(WaitUntil([] { return !polling_flag; }, 30000));
-  }
-  vekInstDialog* WithCaption(const std::string& start) {
-    for (vekInstDialog* w : WindowsOpen())
-      if (w->Caption().rfind(start, 0) == 0) return w;
-    return nullptr;
-  }
-
-  TempWorkDir dir;
-  ScriptedQuestions ask;
-  ConsoleCapture console;
-  ExchangeQueue queue{"serial line"};
-  vekSockManager sockets;
-  sim::Simulator simulator;
-  std::unique_ptr<vekPort> port;
-  std::unique_ptr<vekMainFrame> frame;
-};
 
 TEST_F(Windows, PollingKeepsTheWindowsOfTheAddressesThatAnswer) {
   Line("nox:5,o3-family:9");
