@@ -29,6 +29,8 @@
 #include "settings/directory.h"
 #include "settings/preferences.h"
 #include "ui/preferences_dialog.h"
+#include "mqtt/mqtt_service.h"
+#include "mqtt/mqtt_start.h"
 
 vekApp* the_app = nullptr;
 
@@ -110,6 +112,7 @@ void vekApp::InitInstance() {
   LoadDirectory(kIniFile, prefs.debug_flag);
   FindDirectoryEntry(prefs.directory_entry, true);
   LoadFonts();
+  ApplyMqttSettings();
   StartAutomaticFeatures();
   InfoMsg("Ready.");
   frame_->PrepareMenus();
@@ -130,6 +133,7 @@ void vekApp::StartAutomaticFeatures() {
 void vekApp::TermInstance() {
   SetMainWindowGone(true);
   StopLinks();
+  StopMqttBridge();
   TDDEServer::Stop();
 }
 
