@@ -1,6 +1,7 @@
 // The MQTT Broker dialog against a real broker that asks for a login.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
