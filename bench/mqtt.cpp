@@ -65,11 +65,11 @@ struct Setup {
     const uint16_t port = FreePort();
     const passwd* me = getpwuid(getuid());
     std::ofstream(dir + "/mosquitto.conf") << "user " << (me ? me->pw_name : "root") << "\nlistener " << port
-                                            << " 127.0.0.1\nallow_anonymous true\n";
+                                            << " 127.0.0.1\nallow_anonymous true\nlog_dest none\n";
     broker = fork();
     if (broker == 0) {
       const char* exe = std::filesystem::exists("/usr/sbin/mosquitto") ? "/usr/sbin/mosquitto" : "mosquitto";
-      execlp(exe, exe, "-c", (dir + "/mosquitto.conf").c_str(), "-q", static_cast<char*>(nullptr));
+      execlp(exe, exe, "-c", (dir + "/mosquitto.conf").c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 500 && !PortAccepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -128,13 +128,8 @@ void BM_ValuesOf16Instruments(benchmark::State& state) {
 }
 BENCHMARK(BM_ValuesOf16Instruments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A full short-record store: its rows turned into messages and acknowledged by the broker.
-void BM_Download4094Records(benchmark::State& state) {
-  MqttBridge& bridge = *TheSetup().bridge;
-  if (!bridge.Connected()) {
-    state.SkipWithError("no broker");
-    return;
-  }
+// A full short-record store of twelve columns.
+RecordSet FullStore() {
   RecordSet srec("SRec", 4094);
   InitRecordSet(srec);
   srec.max_data = 12;
@@ -148,6 +143,24 @@ void BM_Download4094Records(benchmark::State& state) {
     for (unsigned c = 1; c < 12; ++c) srec.SetFloat(c, r, 10.0f * c + r * 0.01f);
   }
   srec.count = 4094;
+  return srec;
+}
+
+// The messages alone, without the broker: what a link's thread spends in a parse.
+void BM_MessagesOf4094Records(benchmark::State& state) {
+  const RecordSet srec = FullStore();
+  for (auto _ : state) benchmark::DoNotOptimize(RecordMessages(srec, 0, srec.count, true));
+}
+BENCHMARK(BM_MessagesOf4094Records)->Unit(benchmark::kMillisecond);
+
+// A full short-record store: its rows turned into messages and acknowledged by the broker.
+void BM_Download4094Records(benchmark::State& state) {
+  MqttBridge& bridge = *TheSetup().bridge;
+  if (!bridge.Connected()) {
+    state.SkipWithError("no broker");
+    return;
+  }
+  const RecordSet srec = FullStore();
   double cpu = 0;
   for (auto _ : state) {
     const double start = CpuSeconds();

@@ -7,6 +7,8 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "base/display_text.h"
 #include "instrument/inst.h"
@@ -85,6 +87,29 @@ QString UniqueKey(const QJsonObject& object, QString name, int place) {
   return QString("%1 #%2").arg(name).arg(place);
 }
 
+// ISO 8601 times of minute counts; the zone's offset is looked up once an hour of the rows, as
+// the lookup costs more than the rest of a record's message.
+class MinuteTimes {
+ public:
+  QString At(uint32_t minutes) {
+    const uint32_t hour = minutes / 60;
+    if (hour != hour_) {
+      hour_ = hour;
+      offset_ = MinuteTime(hour * 60).offsetFromUtc();
+    }
+    const QDate date = QDate(1950, 1, 1).addDays(minutes / 1440);
+    const int off = std::abs(offset_) / 60;
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02u:%02u:00%c%02d:%02d", date.year(), date.month(), date.day(),
+                  minutes / 60 % 24, minutes % 60, offset_ < 0 ? '-' : '+', off / 60, off % 60);
+    return QString::fromLatin1(text);
+  }
+
+ private:
+  uint32_t hour_ = UINT32_MAX;
+  int offset_ = 0;
+};
+
 uint32_t Cell(const RecordSet& recs, unsigned column, unsigned row) {
   const auto& data = recs.data[column];
   return row < data.size() ? data[row] : 0;
@@ -148,25 +173,100 @@ QByteArray ERecValuesMessage(const RecordSet& erec, bool layout_capable, const Q
   return QJsonDocument(message).toJson(QJsonDocument::Compact);
 }
 
+namespace {
+// A text as a JSON string, quotes included.
+void AppendJsonString(QByteArray& out, const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  out += '"';
+  for (char c : utf8) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", u);
+      out += esc;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+// A column's value as a JSON number, written as the data service writes it; null where there
+// is none.
+void AppendJsonValue(QByteArray& out, char type, uint32_t v) {
+  char buf[64];
+  char* end = buf;
+  switch (type) {
+    case 'A':
+    case 'C':
+    case 'L':
+    case 'M':
+    case 'N': end = std::to_chars(buf, buf + sizeof buf, v).ptr; break;
+    case 'c':
+    case 'l':
+    case 'm':
+    case 'n': end = std::to_chars(buf, buf + sizeof buf, static_cast<int32_t>(v)).ptr; break;
+    case 'E':
+    case 'e':
+    case 'f': {
+      const float f = std::bit_cast<float>(v);
+      if (!std::isfinite(f)) {
+        out += "null";
+        return;
+      }
+      end = FloatG(buf, f);
+      break;
+    }
+    default: out += "null"; return;
+  }
+  out.append(buf, end - buf);
+}
+}  // namespace
+
 std::vector<QByteArray> RecordMessages(const RecordSet& recs, unsigned first, unsigned n, bool layout_capable) {
   std::vector<QByteArray> out;
   const size_t held = std::min({size_t{recs.count}, recs.times.size(), recs.dates.size(), recs.minutes.size()});
   if (first >= held) return out;
   n = static_cast<unsigned>(std::min<size_t>(n, held - first));
   out.reserve(n);
+  // Written by hand: a download's thousands of messages are made on the link's thread.
   const Columns columns = ColumnsOf(recs, layout_capable);
-  for (unsigned row = first; row < first + n; ++row) {
-    QJsonObject values;
+  std::vector<std::pair<unsigned, QByteArray>> keys;
+  {
+    QJsonObject seen;
     int place = 1;
-    for (const auto& [index, title] : columns.shown)
-      values[UniqueKey(values, title, place++)] = ColumnValue(recs.types[index], Cell(recs, index, row));
-    QJsonObject message;
-    message["time"] = IsoTime(MinuteTime(recs.minutes[row]));
+    for (const auto& [index, title] : columns.shown) {
+      const QString key = UniqueKey(seen, title, place++);
+      seen[key] = true;
+      QByteArray k;
+      AppendJsonString(k, key);
+      keys.emplace_back(index, k + ':');
+    }
+  }
+  MinuteTimes times;
+  for (unsigned row = first; row < first + n; ++row) {
+    QByteArray m;
+    m.reserve(64 + static_cast<qsizetype>(keys.size()) * 24);
+    m += "{\"time\":\"";
+    m += times.At(recs.minutes[row]).toLatin1();
     const uint32_t flags = columns.flags >= 0 ? Cell(recs, static_cast<unsigned>(columns.flags), row) : 0;
-    message["flags"] = QString::fromStdString(FlagSymbols(flags));
-    message["flag_bits"] = static_cast<double>(flags);
-    message["columns"] = values;
-    out.push_back(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    m += "\",\"flags\":\"";
+    m += FlagSymbols(flags).c_str();
+    m += "\",\"flag_bits\":";
+    m += QByteArray::number(flags);
+    m += ",\"columns\":{";
+    bool comma = false;
+    for (const auto& [index, key] : keys) {
+      if (comma) m += ',';
+      comma = true;
+      m += key;
+      AppendJsonValue(m, recs.types[index], Cell(recs, index, row));
+    }
+    m += "}}";
+    out.push_back(std::move(m));
   }
   return out;
 }
