@@ -2,7 +2,7 @@
 # Builds Tavox and starts it in a fresh working directory under the build tree, so nothing of the
 # user's own settings is touched, with simulated instruments to talk to: three analysers on a
 # serial line (COM1, addresses 1-3) and one on TCP/IP (127.0.0.1:19880). The location polls the
-# line at start-up and the TCP/IP instrument is connected too: four windows within seconds.
+# line at start-up and the TCP/IP instrument is connected too: four full-size windows within seconds.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/build.sh"
@@ -28,6 +28,7 @@ autoinit_port=1
 directory_entry=Simulator
 [Instrument]
 tcpip_addr=127.0.0.1:19880
+inst_dialog_size=full
 [Directory]
 location=Simulator
 com_port=1
@@ -46,4 +47,9 @@ fi
 
 export TAVOX="$work/"
 export TAVOX_COM1="$pty"
-"$build/src/tavox" --tcp-connect "$@"
+# Other programs read the instruments' values on the session bus; a shell without one gets its own.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session > /dev/null; then
+  dbus-run-session -- "$build/src/tavox" --tcp-connect "$@"
+else
+  "$build/src/tavox" --tcp-connect "$@"
+fi

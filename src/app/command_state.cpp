@@ -61,10 +61,12 @@ bool CommandEnabled(int command, const FrameState& s) {
     case CM_SIZEMEDIUM:
     case CM_SIZELARGE:
     case CM_SIZEFULL: return s.active_child && !s.active_is_console;
-    // Printing comes with its own rules; until then the items stay as the menu makes them.
+    case CM_SAVEGRAPH: return s.active_is_instrument;
     case CM_FILEPRINT:
     case CM_FILEPRINTERSETUP:
-    case CM_FILEPRINTPREVIEW: return false;
+    case CM_FILEPRINTPREVIEW: return s.active_child && (s.printer_usable || prefs.debug_flag);
+    case CM_PRINTGRAPH: return s.active_is_instrument && s.printer_usable;
+    case CM_PRINTTOPDF: return s.active_child;
     default: return true;
   }
 }

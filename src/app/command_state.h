@@ -9,6 +9,7 @@ struct FrameState {
   bool active_child = false;        // there is an active MDI child
   bool active_is_console = false;   // ... and it is the console
   bool active_is_instrument = false;
+  bool printer_usable = false;      // a printer of the system is set up
 };
 
 // Whether a command is enabled now. Like the menu update it stands for, it may switch

@@ -12,7 +12,8 @@ const std::vector<MenuEntry>& MainMenu() {
   static const std::vector<MenuEntry> menu = {
       Popup("&File", 65535,
             {Item(3101, "&Console"), Item(3103, "Console &Log"), Item(3104, "Pre&ferences ..."), Separator(),
-             Item(24340, "Print Pre&view...", true), Item(24337, "&Print...", true), Item(11842, "Print &Graph..."),
+             Item(24340, "Print Pre&view...", true), Item(24337, "&Print...", true),
+             Item(11849, "Print to P&DF..."), Item(11842, "Print &Graph..."), Item(11850, "Sa&ve Graph..."),
              Item(24338, "P&rint Setup...", true), Separator(), Item(24310, "E&xit\tAlt+F4")}),
       Popup("&Comm", 3200,
             {Item(3201, "&Connect ..."), Separator(), Item(3202, "&Dial ..."), Item(3203, "&Redial"),
@@ -103,6 +104,7 @@ std::string CommandHint(int id) {
       {24310, "Quit Tavox."},
       {24337, "Print the contents of the current window."},
       {24338, "Setup the print characteristics."},
+      {11849, "Print the contents of the current window to a PDF file."},
       {24340, "Display full pages as read-only."},
       {24361, "Cascades open windows."},
       {24362, "Tiles open windows."},

@@ -45,6 +45,9 @@ enum Command : int {
   CM_RESTORECONFIG = 11846,
   CM_FIRMWARESERIAL = 11847,
   CM_BACKUPCONFIG = 11848,
+  // File|Print to PDF: the active window's pages into a PDF file, no printer needed.
+  CM_PRINTTOPDF = 11849,
+  CM_SAVEGRAPH = 11850,
   CM_EXIT = 24310,
   CM_FILEPRINT = 24337,
   CM_FILEPRINTERSETUP = 24338,

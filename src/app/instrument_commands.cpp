@@ -1,6 +1,12 @@
 #include "app/instrument_commands.h"
 
 #include <QPointer>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <optional>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -12,7 +18,11 @@
 #include "base/user_questions.h"
 #include "base/window_thread.h"
 #include "instrument/inst.h"
+#include "instrument/models.h"
 #include "instwindow/inst_dialog.h"
+#include "ui/graph_export.h"
+#include "instwindow/record_commands.h"
+#include "ui/rec_input_dialog.h"
 #include "links/tcpip.h"
 #include "session/exchange_queue.h"
 #include "settings/preferences.h"
@@ -109,9 +119,151 @@ void CmResize(vekMainFrame* frame, int command) {
   }
 }
 
+void CmSaveGraph(vekMainFrame* frame) {
+  vekInstDialog* w = Target(frame, "The console has no graph to save.");
+  if (!w) return;
+  if (!w->Graph()) {
+    ErrorMsg("Only a full-size instrument window has a graph: choose Instrument | Size | Full first.");
+    return;
+  }
+  FileChoice choice;
+  choice.save = true;
+  choice.caption = "Save Graph";
+  choice.filters = {"PNG picture (*.png)", "SVG drawing (*.svg)"};
+  choice.path = "graph.png";
+  if (!Ask().ChooseFile(choice)) return;
+  // A name without a known ending gets the picture's.
+  std::string path = choice.path;
+  const QString lower = QString::fromStdString(path).toLower();
+  if (!lower.endsWith(".png") && !lower.endsWith(".svg")) path += ".png";
+  if (SaveGraphImage(*w->Graph(), path) == 0) StatusMsg("Graph saved as %s", path.c_str());
+}
+
 void ConnectInstrumentCommands(vekMainFrame* f) {
+  f->SetHandler(CM_SAVEGRAPH, [f] { CmSaveGraph(f); });
   f->SetHandler(CM_SETTIMER, [f] { CmSetTimer(f); });
   f->SetHandler(CM_REFRESH, [f] { CmRefresh(f); });
   f->SetHandler(CM_INSTLOGFILE, [f] { CmInstLogFile(f); });
+  f->SetHandler(CM_LOADRECORDS, [f] { CmLoadRecords(f); });
+  f->SetHandler(CM_AUTOLREC, [f] { CmAutoLoadRecords(f); });
   for (int c = CM_SIZESMALL; c <= CM_SIZEFULL; c++) f->SetHandler(c, [f, c] { CmResize(f, c); });
+}
+
+// --- Load Records.
+
+namespace {
+// Remembered between uses in this run.
+RecInputValues& Remembered() {
+  static RecInputValues values = [] {
+    RecInputValues v;
+    v.count = "all";
+    v.filename = "unk.dat";
+    return v;
+  }();
+  return values;
+}
+
+long Number(const std::string& text) { return strtol(text.c_str(), nullptr, 10); }
+
+void RunFilterRecords(vekInstDialog* w, const RecInputValues& v) {
+  QPointer<vekInstDialog> window(w);
+  vekRecordCommands::Of(w)->AskFRecCount([window, v](int n) {
+    if (!window) return;
+    if (n < 0) {
+      ErrorMsg("Unable to retrieve number of FRecs on instrument.");
+      return;
+    }
+    long count = n, start = 1;
+    if (strcasecmp(v.count.c_str(), "all") != 0) {
+      count = Number(v.count);
+      start = Number(v.records_back);
+      if (count < 1) {
+        ErrorMsg("Number of records to fetch cannot be < 1.");
+        return;
+      }
+      if (start < 1) {
+        ErrorMsg("Starting record cannot be < 1.");
+        return;
+      }
+      if (start > n) {
+        ErrorMsg("Starting record out of range.");
+        return;
+      }
+      if (n - start + 1 < count) {
+        ErrorMsg("Number of records out of range.");
+        return;
+      }
+    }
+    vekRecordCommands::Of(window)->FRecDownload(static_cast<int>(start), static_cast<int>(count), v.filename);
+  });
+}
+}  // namespace
+
+std::string DataFileName(const std::string& inst_name, const struct tm& when) {
+  char text[160];
+  snprintf(text, sizeof text, "%s %02d%02d%02d %02d%02d.dat", inst_name.c_str(), when.tm_mon + 1, when.tm_mday,
+           when.tm_year % 100, when.tm_hour, when.tm_min);
+  std::string name;
+  for (const char* p = text; *p; ++p)
+    if (!strchr("@/\\|~!#$%^&*()+={}[],<>?\"`:;'", *p)) name += *p;
+  return name.substr(0, 127);
+}
+
+void CmLoadRecords(vekMainFrame* frame) {
+  vekInstDialog* w = Target(frame, "Can't send LREC message to console.");
+  if (!w) return;
+  QPointer<vekInstDialog> window(w);
+  QPointer<vekMainFrame> f(frame);
+  vekRecordCommands::Of(w)->AskIdentity([window, f](const std::string& inst_name, bool has_layouts) {
+    if (!window) return;
+    const bool older = !has_layouts;
+    RecInputValues& v = Remembered();
+    const time_t now = time(nullptr);
+    struct tm local{};
+    localtime_r(&now, &local);
+    if (v.records_back.empty()) v.records_back = "100";
+    if (v.start_time.empty()) {
+      char text[32];
+      snprintf(text, sizeof text, "%02d:%02d %02d-%02d-%02d", local.tm_hour, local.tm_min, local.tm_mon + 1,
+               local.tm_mday, local.tm_year % 100);
+      v.start_time = text;
+    }
+    if (v.count.empty()) v.count = "all";
+    v.filename = DataFileName(inst_name, local);
+    vekRecInputDialog dialog(f, v, !older, window->Model());
+    if (dialog.Execute() != 1 || !window) return;
+    if (v.filter_recs && HasFilterRecords(window->Model())) {
+      RunFilterRecords(window, v);
+      return;
+    }
+    vekRecordCommands* records = vekRecordCommands::Of(window);
+    const std::optional<std::string> file = v.filename.empty() ? std::nullopt : std::optional(v.filename);
+    records->RealtimeLog(v.realtime, v.save, file);
+    if (v.realtime) return;
+    const RecordSet* copy = window->RecordsCopy(!v.short_recs);
+    const long max_recs = copy ? copy->max_recs : (v.short_recs ? 4094 : 1790);
+    const bool by_time = v.start_at_time && !older;
+    long start = std::clamp<long>(Number(v.records_back), 1, max_recs);
+    long count;
+    if (strcasecmp(v.count.c_str(), "all") != 0) count = std::max(1L, Number(v.count));
+    else count = by_time ? max_recs : start + (older ? 1 : 0);
+    count = std::min(count, max_recs);
+    LoadRequest request;
+    request.start_rec = by_time ? -1 : static_cast<int>(start);
+    if (by_time) request.start_time = v.start_time;
+    request.length = static_cast<unsigned>(count);
+    request.long_recs = v.long_recs;
+    request.short_recs = v.short_recs;
+    request.save = v.save;
+    request.filename = file;
+    request.csv = v.csv;
+    records->LoadRecords(request);
+  });
+}
+
+void CmAutoLoadRecords(vekMainFrame* frame) {
+  vekInstDialog* w = Target(frame, "Can't send auto LREC messages to console.");
+  if (!w) return;
+  const RecInputValues& v = Remembered();
+  vekRecordCommands::Of(w)->LoadAllLongRecords(v.save, v.filename, v.csv);
 }

@@ -20,6 +20,7 @@
 #include "app/console_window.h"
 #include "app/icons.h"
 #include "app/mdi.h"
+#include "app/print_commands.h"
 #include "app/transfer_watch.h"
 #include "base/messages.h"
 #include "base/user_questions.h"
@@ -158,6 +159,7 @@ FrameState vekMainFrame::State() const {
   s.active_child = active != nullptr;
   s.active_is_console = active && active->Console() != nullptr;
   s.active_is_instrument = active && active->IsInstrument();
+  s.printer_usable = PrinterUsable();
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include "app/connection_commands.h"
 #include "app/instrument_commands.h"
 #include "app/polling_commands.h"
+#include "app/print_commands.h"
 #include "app/transfer_commands.h"
 #include "base/console_store.h"
 #include "ui/fonts.h"
@@ -69,6 +70,7 @@ vekApp::~vekApp() {
   sock_manager = nullptr;
   delete serial_queue;
   serial_queue = nullptr;
+  DeletePrinter();
   UnloadFonts();
   ClearDirectory();
   if (the_app == this) the_app = nullptr;
@@ -89,6 +91,7 @@ void vekApp::ConnectCommands() {
   ConnectPollingCommands(f);
   ConnectInstrumentCommands(f);
   ConnectTransferCommands(f);
+  ConnectPrintCommands(f);
   f->SetHandler(CM_ABOUT, [f] {
     vekAboutDlg about(f);
     about.Execute();

@@ -158,6 +158,8 @@ class vekInst : public TDDETopicHandler {
   RecordSet lrec{"LRec", 1790};
   RecordSet erec{"ERec", 1};
   unsigned base_year = 0;
+  // "Date" was asked in the download under way (the downloads clear it when they start).
+  bool year_asked = false;
   bool stale_layout = false;
   bool layout_capable = false;
   // Advise loops on "ERec" started and not stopped.
@@ -184,7 +186,7 @@ class vekInst : public TDDETopicHandler {
     vekInst& inst_;
   };
   RecHost rec_host{*this};
-  RecParseEnv RecEnv() { return RecParseEnv{rec_host, base_year, separator}; }
+  RecParseEnv RecEnv() { return RecParseEnv{rec_host, base_year, separator, &year_asked}; }
 
   // Holds the stores' lock for one parse and sends the advise after it.
   class ParseScope;

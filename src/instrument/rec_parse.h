@@ -31,6 +31,9 @@ struct RecParseEnv {
   RecQuery& query;
   unsigned& base_year;
   char separator = 10;
+  // Set once this download has asked for the year, cleared when its records cross a year end:
+  // a download asks "Date" once, not once per chunk. None: every parse with `wrap` asks.
+  bool* year_asked = nullptr;
 };
 
 // Minute count: minutes since 1950-01-01 00:00, for the years 1950 through 2049.

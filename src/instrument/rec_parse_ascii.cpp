@@ -74,7 +74,16 @@ int doParseRecResponse(RecordSet& recs, std::string_view text, unsigned n_recs, 
       clear_rows(end, end + 1);
   }
 
-  if (env.base_year == 0 || wrap) {
+  // Only records without a year of their own need the instrument's.
+  bool needs_year = false;
+  for (unsigned i = first; i < end && !needs_year; ++i) {
+    const std::string_view date = recs.dates[i].data();
+    unsigned mdy[3] = {0, 0, 0};
+    needs_year = ScanUnsignedList(date, date.find('-') != std::string_view::npos ? '-' : '/', mdy, 3) < 3;
+  }
+  const bool asked = env.year_asked && *env.year_asked && env.base_year != 0;
+  if (needs_year && (env.base_year == 0 || wrap) && !asked) {
+    if (env.year_asked) *env.year_asked = true;
     bool answered = false;
     const unsigned year = QueryYear(env, answered);
     // A failed query keeps a year already known rather than falling back to 1950.
@@ -100,6 +109,8 @@ int doParseRecResponse(RecordSet& recs, std::string_view text, unsigned n_recs, 
     if (wrap) {
       while (recs.minutes[i] < previous && env.base_year < 2050) {
         ++env.base_year;
+        // Across a year end the next chunk asks again, as the instrument's year may have moved.
+        if (env.year_asked) *env.year_asked = false;
         year = static_cast<int>(env.base_year);
         recs.minutes[i] = MinuteCount(year, month, day, hour, minute);
       }

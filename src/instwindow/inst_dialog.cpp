@@ -22,6 +22,7 @@
 #include "dataservice/dde_server.h"
 #include "instrument/inst.h"
 #include "instrument/item_edit.h"
+#include "instwindow/record_commands.h"
 #include "instwindow/terminal.h"
 #include "instwindow/value_items.h"
 #include "settings/preferences.h"
@@ -75,6 +76,8 @@ vekInstDialog::vekInstDialog(int requested_size, FoundInstrument found, QWidget*
       model_(found.interrogation.inst_model),
       family_(found.interrogation.family),
       on_tcpip_(found.inst->tcp != nullptr),
+      inst_name_(found.inst->inst_name),
+      layout_capable_(found.inst->layout_capable),
       inst_(found.inst) {
   if (size < vekSmall || size > vekFamilyFull) size = vekMedium;
   display_font = size == vekLarge ? 3 : 2;
@@ -544,6 +547,8 @@ void vekInstDialog::EvTimer() {
   if (realtime_enable && cancel_request) {
     cancel_request = 0;
     realtime_enable = false;
+  } else if (realtime_enable && realtime_count + time_count >= realtime_interval) {
+    vekRecordCommands::Of(this)->RealtimeFetch();  // records: skipped while the line is busy
   }
   realtime_count = (realtime_count + 1) % realtime_interval;
   if (keepalive_count >= 0 && ++keepalive_count > 60) {
@@ -702,7 +707,7 @@ void vekInstDialog::CmCancel() {
   if (realtime_enable) {
     if (Ask().MessageBox("\n\n             Cancel realtime aquisition?", "Recording Data", MB_YESNO,
                          MB_ICONQUESTION) == IDYES) {
-      realtime_enable = false;
+      vekRecordCommands::Of(this)->RealtimeLog(false, false, std::nullopt);  // records
       return;
     }
   }

@@ -122,6 +122,10 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   // Runs a job of this window; `done` runs on the window thread afterwards while the window lives.
   void PostJob(InstSession::Job job, std::function<void()> done = {});
 
+  // Who the printed record pages are from.
+  const std::string& InstName() const { return inst_name_; }
+  bool LayoutCapable() const { return layout_capable_; }
+
   // Members the timers and the idle refresh work with.
   int size;
   bool console_shown = false;
@@ -177,6 +181,8 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   std::string caption_;
   ScreenImage screen_image_{};
   int jobs_ = 0;
+  std::string inst_name_;       // for the printed pages
+  bool layout_capable_ = false;
 
   QLabel* title_ = nullptr;       // 122
   QLabel* display_text_ = nullptr;  // 132

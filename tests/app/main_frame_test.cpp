@@ -72,7 +72,8 @@ TEST_F(MainFrame, MenuHasEveryItemWithItsNumberTextAndState) {
   QStringList file;
   for (QAction* a : frame->Popup("&File")->actions()) file << (a->isSeparator() ? "-" : a->objectName() + " " + a->text());
   EXPECT_EQ(QStringList({"3101 &Console", "3103 Console &Log", "3104 Pre&ferences ...", "-", "24340 Print Pre&view...",
-                         "24337 &Print...", "11842 Print &Graph...", "24338 P&rint Setup...", "-", "24310 E&xit"}),
+                         "24337 &Print...", "11849 Print to P&DF...", "11842 Print &Graph...", "11850 Sa&ve Graph...",
+                         "24338 P&rint Setup...", "-", "24310 E&xit"}),
             file);
   EXPECT_EQ(QKeySequence("Alt+F4"), frame->Action(24310)->shortcut());
   EXPECT_FALSE(Enabled(24337));

@@ -2,6 +2,7 @@
 // keys and layouts, and records handed to it.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -160,6 +161,17 @@ TEST_F(FullWindow, RecordsFillTheGraphAndItsScrollBar) {
   EXPECT_EQ(gauge->value(), 40);
   w->SetGauge(-1);
   EXPECT_FALSE(gauge->isVisibleTo(w));
+}
+
+TEST_F(FullWindow, SaveGraphWritesThePictureAndAddsItsEnding) {
+  vekInstDialog* w = Open("nox:5", 5);
+  ASSERT_NE(w, nullptr);
+  w->ShowRecords(Store(50), kAfterLoad);
+  ask.file_answers.push_back(dir.File("graph"));
+  CmSaveGraph(frame.get());
+  ASSERT_TRUE(dir.Exists("graph.png")) << console.Text();
+  QImage saved(QString::fromStdString(dir.File("graph.png")));
+  EXPECT_EQ(saved.size(), w->Graph()->size());
 }
 
 }  // namespace

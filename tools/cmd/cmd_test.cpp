@@ -181,12 +181,13 @@ LoggerRecord RecordAt(int r) { return {59 - r, r == 5 ? 9u : 0u, 0.5f * static_c
 const char kLongLayout[] = "lrec layout\n%s %s %lx %f %d\nt D L f n\nFlags NO NO_2\r\n";
 
 // The ASCII reply to "LR12 k n": records k, k - 1, ... k - n + 1, oldest first.
-std::string AsciiRecords(int k, int n) {
+// `date` is the records' date: "03-15-26", or without its year "03-15".
+std::string AsciiRecords(int k, int n, const char* date = "03-15-26") {
   std::string reply = "lr12 " + std::to_string(k) + " " + std::to_string(n);
   for (int r = k; r > k - n; r--) {
     LoggerRecord rec = RecordAt(r);
     char line[80];
-    snprintf(line, sizeof line, "\n11:%02d 03-15-26 %x %g %d", rec.minute, rec.flags, static_cast<double>(rec.no),
+    snprintf(line, sizeof line, "\n11:%02d %s %x %g %d", rec.minute, date, rec.flags, static_cast<double>(rec.no),
              rec.no2);
     reply += line;
   }
@@ -228,14 +229,23 @@ std::string Rows(int from, int to) {
 
 TEST(TavoxCmdRecords, DownloadsInOverlappingChunksOfTen) {
   LoopbackPeer peer;
-  // Records 20 .. 0: requests for 20..11, 11..2 and 2..0; each ASCII reply asks for the year.
-  peer.Serve({kLongLayout, AsciiRecords(20, 10), "date 03-15-26\r\n", AsciiRecords(11, 10), "date 03-15-26\r\n",
-              AsciiRecords(2, 3), "date 03-15-26\r\n"});
+  // Records 20 .. 0: requests for 20..11, 11..2 and 2..0; records that carry their year need
+  // no "Date".
+  peer.Serve({kLongLayout, AsciiRecords(20, 10), AsciiRecords(11, 10), AsciiRecords(2, 3)});
   CmdRun run = Cmd({"-t", Tcp(peer), "--records", "lrec", "20", "40"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kTitleLine + Rows(20, 0));
-  EXPECT_EQ(peer.Commands(), (std::vector<std::string>{"LRec Layout\r", "LR12 20 10\r", "Date\r", "LR12 11 10\r",
-                                                        "Date\r", "LR12 2 3\r", "Date\r"}));
+  EXPECT_EQ(peer.Commands(),
+            (std::vector<std::string>{"LRec Layout\r", "LR12 20 10\r", "LR12 11 10\r", "LR12 2 3\r"}));
+
+  // Without their year the records take the instrument's, asked once for the whole download.
+  LoopbackPeer yearless;
+  yearless.Serve({kLongLayout, AsciiRecords(20, 10, "03-15"), "date 03-15-26\r\n", AsciiRecords(11, 10, "03-15"),
+                  AsciiRecords(2, 3, "03-15")});
+  run = Cmd({"-t", Tcp(yearless), "--records", "lrec", "20", "40"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(yearless.Commands(), (std::vector<std::string>{"LRec Layout\r", "LR12 20 10\r", "Date\r",
+                                                           "LR12 11 10\r", "LR12 2 3\r"}));
 }
 
 TEST(TavoxCmdRecords, BinaryRepliesAndTheShortStore) {
