@@ -26,7 +26,15 @@ void MqttInstPublisher::RowsAdded(const vekInst& inst, const RecordSet& recs, un
   }
   const char* store = &recs == &inst.lrec ? "lrec" : &recs == &inst.srec ? "srec" : nullptr;
   if (!store) return;
-  for (QByteArray& json : RecordMessages(recs, first, n, inst.layout_capable))
+  std::vector<unsigned> fresh;
+  {
+    std::lock_guard lock(published_mutex_);
+    std::unordered_set<uint32_t>& seen = published_[&recs];
+    const unsigned end = std::min<unsigned>(first + n, static_cast<unsigned>(recs.minutes.size()));
+    for (unsigned row = first; row < end; ++row)
+      if (seen.insert(recs.minutes[row]).second) fresh.push_back(row);
+  }
+  for (QByteArray& json : RecordMessages(recs, fresh, inst.layout_capable))
     bridge->PublishRecord(segment_, store, std::move(json));
 }
 

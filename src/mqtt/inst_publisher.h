@@ -1,6 +1,9 @@
 #pragma once
 #include <QObject>
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <unordered_set>
 #include <memory>
 #include <string>
 
@@ -33,4 +36,8 @@ class MqttInstPublisher : public QObject, public vekInstObserver {
   InstStatus status_;
   std::string segment_;
   std::atomic<bool> values_due_{false};
+  // The minute counts of the records published, per store: a download asks in overlapping
+  // pieces, and a row of the same minute is the same record again (the store drops it too).
+  std::mutex published_mutex_;
+  std::map<const RecordSet*, std::unordered_set<uint32_t>> published_;
 };

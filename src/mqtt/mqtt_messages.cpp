@@ -227,11 +227,15 @@ void AppendJsonValue(QByteArray& out, char type, uint32_t v) {
 }  // namespace
 
 std::vector<QByteArray> RecordMessages(const RecordSet& recs, unsigned first, unsigned n, bool layout_capable) {
+  std::vector<unsigned> rows;
+  for (unsigned row = first; row < first + n && row >= first; ++row) rows.push_back(row);
+  return RecordMessages(recs, rows, layout_capable);
+}
+
+std::vector<QByteArray> RecordMessages(const RecordSet& recs, const std::vector<unsigned>& rows, bool layout_capable) {
   std::vector<QByteArray> out;
   const size_t held = std::min({size_t{recs.count}, recs.times.size(), recs.dates.size(), recs.minutes.size()});
-  if (first >= held) return out;
-  n = static_cast<unsigned>(std::min<size_t>(n, held - first));
-  out.reserve(n);
+  out.reserve(rows.size());
   // Written by hand: a download's thousands of messages are made on the link's thread.
   const Columns columns = ColumnsOf(recs, layout_capable);
   std::vector<std::pair<unsigned, QByteArray>> keys;
@@ -247,7 +251,8 @@ std::vector<QByteArray> RecordMessages(const RecordSet& recs, unsigned first, un
     }
   }
   MinuteTimes times;
-  for (unsigned row = first; row < first + n; ++row) {
+  for (unsigned row : rows) {
+    if (row >= held) continue;
     QByteArray m;
     m.reserve(64 + static_cast<qsizetype>(keys.size()) * 24);
     m += "{\"time\":\"";

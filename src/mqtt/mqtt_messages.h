@@ -31,6 +31,8 @@ QByteArray ERecValuesMessage(const RecordSet& erec, bool layout_capable, const Q
 // One message per row first .. first + n - 1 of a record store: {"time": ..., "flags": ...,
 // "columns": {title: number}}; the columns are those the data service's rows carry.
 std::vector<QByteArray> RecordMessages(const RecordSet& recs, unsigned first, unsigned n, bool layout_capable);
+// The same for the rows listed (rows the store does not hold are left out).
+std::vector<QByteArray> RecordMessages(const RecordSet& recs, const std::vector<unsigned>& rows, bool layout_capable);
 
 // What the retained status of an instrument says.
 struct InstStatus {

@@ -2,6 +2,7 @@
 // refresh, and a download as one message per record.
 #include <QRegularExpression>
 #include <cmath>
+#include <set>
 #include <thread>
 
 #include "broker.h"
@@ -142,22 +143,23 @@ TEST(MqttPublisher, ADownloadedStoreArrivesAsOneMessagePerRecord) {
   MqttInstPublisher publisher(Shared(t), InstStatusOf(*t.inst));
   const std::string topic = "tavox/station/" + publisher.Topic() + "/srec";
 
-  // Two pieces of one download, as a loader asks for them.
+  // Pieces of one download, as a loader asks for them: the third overlaps the first two, and
+  // its records are not sent again.
   std::string rows;
   std::thread link([&] {
-    for (int piece = 0; piece < 2; ++piece) {
-      ASSERT_EQ(t.Send(piece == 0 ? "SR12 19 10" : "SR12 9 10"), 0);
+    for (const char* piece : {"SR12 19 10", "SR12 9 10", "SR12 14 10"}) {
+      ASSERT_EQ(t.Send(piece), 0);
       ASSERT_EQ(t.inst->ParseRecResponse(t.inst->srec, t.inst->ResponseBuffer(true), 10, true), 10);
     }
     auto lock = t.inst->StoreLock();
-    rows = t.inst->FormatRec(t.inst->srec, 0, t.inst->srec.count, false, "\t", "\n");
+    rows = t.inst->FormatRec(t.inst->srec, 0, 20, false, "\t", "\n");
   });
   link.join();
-  const std::vector<Received> got = dashboard.WaitFor(topic, 20);
+  std::vector<Received> got = dashboard.WaitFor(topic, 20);
   ASSERT_EQ(got.size(), 20u);
-  auto lock = t.inst->StoreLock();
+  // The first twenty as the data service showed them.
+  std::unique_lock<std::recursive_mutex> lock = t.inst->StoreLock();
   const RecordSet& srec = t.inst->srec;
-  ASSERT_EQ(srec.count, 20u);
   for (unsigned row = 0; row < 20; ++row) {
     const QJsonObject m = got[row].Json();
     EXPECT_EQ(got[row].qos, 1);
@@ -179,6 +181,15 @@ TEST(MqttPublisher, ADownloadedStoreArrivesAsOneMessagePerRecord) {
       EXPECT_DOUBLE_EQ(columns[title].toDouble(), line[c++].trimmed().toDouble()) << title.toStdString();
     }
   }
+  // A later record comes behind them, so nothing of the overlap is still on its way.
+  t.inst->srec.count = 0;
+  lock.unlock();
+  ASSERT_EQ(t.Send("SR12 29 10"), 0);
+  ASSERT_EQ(t.inst->ParseRecResponse(t.inst->srec, t.inst->ResponseBuffer(true), 10, true), 10);
+  EXPECT_EQ(dashboard.WaitFor(topic, 30).size(), 30u);
+  std::set<QString> times;
+  for (const Received& r : dashboard.On(topic)) times.insert(r.Json()["time"].toString());
+  EXPECT_EQ(times.size(), 30u);
   EXPECT_EQ(CurrentMqttBridge()->RecordsDropped(), 0u);
 }
 }  // namespace
