@@ -303,10 +303,20 @@ void MqttBridge::Feed(mosquitto* m) {
   for (Record& r : records) {
     int mid = 0;
     const int rc = mosquitto_publish(m, &mid, r.topic.c_str(), static_cast<int>(r.payload.size()), r.payload.constData(), 1, false);
-    if (rc == MOSQ_ERR_SUCCESS) ++sent_;
-    // Kept until acknowledged; one that could not be handed over goes back with them.
-    inflight_.emplace(rc == MOSQ_ERR_SUCCESS ? mid : -static_cast<int>(r.seq) - 1, std::move(r));
-    if (rc != MOSQ_ERR_SUCCESS) lost_ = true;
+    if (rc == MOSQ_ERR_SUCCESS) {
+      ++sent_;
+      inflight_.emplace(mid, std::move(r));  // kept until acknowledged
+    } else if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_NOMEM) {
+      // Goes back with the others and out again on the next connection.
+      inflight_.emplace(-static_cast<int>(r.seq % 0x7FFFFFFF) - 1, std::move(r));
+      lost_ = true;
+    } else {
+      // A topic or message no broker takes would come back for ever: it goes, once said.
+      WarningMsg("MQTT: a record for \"%s\" cannot be published (%s) and is dropped.", r.topic.c_str(), Why(rc).c_str());
+      ++dropped_;
+      std::lock_guard lock(mutex_);
+      --inflight_count_;
+    }
   }
 }
 

@@ -21,6 +21,9 @@ MqttConfig MqttConfigOf(const MqttSettings& s, const std::string& password) {
   c.port = static_cast<int>(s.port);
   c.client_id = s.ClientId();
   c.prefix = s.TopicPrefix();
+  // A wildcard in a topic would make every message refused.
+  for (char& ch : c.prefix)
+    if (ch == '+' || ch == '#') ch = '_';
   c.tls = s.tls != 0;
   c.ca_file = s.ca_file;
   c.user = s.user;
