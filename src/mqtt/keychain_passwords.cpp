@@ -10,6 +10,7 @@ MqttPasswords* program_store = nullptr;
 void KeychainPasswords::Read(const std::string& key, std::function<void(bool, std::string)> done) {
   auto* job = new QKeychain::ReadPasswordJob(kService);
   job->setAutoDelete(true);
+  job->setInsecureFallback(false);
   job->setKey(QString::fromStdString(key));
   QObject::connect(job, &QKeychain::Job::finished, [done = std::move(done)](QKeychain::Job* j) {
     auto* read = static_cast<QKeychain::ReadPasswordJob*>(j);
@@ -23,6 +24,8 @@ void KeychainPasswords::Write(const std::string& key, const std::string& passwor
                               std::function<void(bool, std::string)> done) {
   auto* job = new QKeychain::WritePasswordJob(kService);
   job->setAutoDelete(true);
+  // Without a secret store the password is not kept at all, never in a file in the clear.
+  job->setInsecureFallback(false);
   job->setKey(QString::fromStdString(key));
   job->setTextData(QString::fromStdString(password));
   QObject::connect(job, &QKeychain::Job::finished, [done = std::move(done)](QKeychain::Job* j) {
