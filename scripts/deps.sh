@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev libbenchmark-dev
           fonts-dejavu-core xvfb xauth xdotool dbus-daemon dbus-bin libglib2.0-bin lrzsz socat poppler-utils
-          python3-gi "$@")
+          python3-gi libmosquitto-dev qtkeychain-qt6-dev mosquitto mosquitto-clients "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -11,6 +11,7 @@
 #include "base/console_store.h"
 #include "base/messages.h"
 #include "base/work_dir.h"
+#include "settings/mqtt_settings.h"
 #include "settings/preferences.h"
 
 ScriptedQuestions::ScriptedQuestions() : previous_(SetUserQuestions(this)) {}
@@ -76,7 +77,10 @@ void TempWorkDir::Write(const std::string& name, const std::string& content) con
 
 bool TempWorkDir::Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
 
-void ResetGlobals() { prefs = Preferences(); }
+void ResetGlobals() {
+  prefs = Preferences();
+  mqtt_settings = MqttSettings();
+}
 
 bool WaitUntil(const std::function<bool()>& done, int limit_ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
