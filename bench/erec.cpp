@@ -23,7 +23,7 @@ struct BenchHost : RecQuery {
     value = "01-01-24";
     return 0;
   }
-  void RowsAdded(RecordSet&) override {}
+  void RowsAdded(RecordSet&, unsigned, unsigned) override {}
 };
 
 // A layout of 38 data fields (a flags word, floats, scaled and plain integers) and 44 items with

@@ -30,7 +30,7 @@ struct BenchHost : RecQuery {
     value = "01-01-24";
     return 0;
   }
-  void RowsAdded(RecordSet&) override {}
+  void RowsAdded(RecordSet&, unsigned, unsigned) override {}
 };
 
 RecordSet MakeStore(const char* aformat, const char* bformat) {

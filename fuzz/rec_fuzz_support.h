@@ -42,7 +42,7 @@ struct FuzzHost : RecQuery {
     value = date_reply;
     return 0;
   }
-  void RowsAdded(RecordSet&) override {}
+  void RowsAdded(RecordSet&, unsigned, unsigned) override {}
 };
 
 // The store must never claim more rows than its arrays hold.

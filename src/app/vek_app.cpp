@@ -30,6 +30,8 @@
 #include "settings/directory.h"
 #include "settings/preferences.h"
 #include "ui/preferences_dialog.h"
+#include "mqtt/mqtt_service.h"
+#include "mqtt/mqtt_start.h"
 
 vekApp* the_app = nullptr;
 
@@ -113,6 +115,7 @@ void vekApp::InitInstance() {
   LoadDirectory(kIniFile, prefs.debug_flag);
   FindDirectoryEntry(prefs.directory_entry, true);
   LoadFonts();
+  ApplyMqttSettings();
   StartAutomaticFeatures();
   InfoMsg("Ready.");
   frame_->PrepareMenus();
@@ -133,6 +136,7 @@ void vekApp::StartAutomaticFeatures() {
 void vekApp::TermInstance() {
   SetMainWindowGone(true);
   StopLinks();
+  StopMqttBridge();
   TDDEServer::Stop();
 }
 

@@ -17,6 +17,7 @@
 class esc8832;
 class tcpip;
 class vekInstDialog;
+class vekInstObserver;
 class vekItemTexts;
 
 // One instrument: its address, identity, link, reply buffers, traffic log and record stores.
@@ -119,6 +120,12 @@ class vekInst : public TDDETopicHandler {
   // (those items then have no data). The window clears it (or unregisters the topic) before it
   // goes: the instrument may outlive it while its last jobs end. Callable from any thread.
   void SetItemTexts(vekItemTexts* texts);
+  // "ERecFields" and "ERec" as the service answers them, for those who pass them on elsewhere;
+  // false without a source of them. On the window thread, as the service.
+  bool ItemTexts(std::string& names, std::string& values);
+  // Who is told of new rows besides the service's clients (nullptr: no one). Callable from any
+  // thread; once it returns, the previous observer is called no more.
+  void SetObserver(vekInstObserver* observer);
 
   // Which link carries this instrument's commands.
   bool OnTcpip() const { return tcp != nullptr; }
@@ -173,7 +180,7 @@ class vekInst : public TDDETopicHandler {
     explicit RecHost(vekInst& inst) : inst_(inst) {}
     int Init() override;
     int QueryDate(std::string& value) override;
-    void RowsAdded(RecordSet& recs) override;
+    void RowsAdded(RecordSet& recs, unsigned first, unsigned n) override;
 
    private:
     vekInst& inst_;
@@ -189,6 +196,7 @@ class vekInst : public TDDETopicHandler {
   std::unique_lock<std::recursive_mutex>* parse_lock_ = nullptr;  // the lock a running parse holds
   bool erec_rows_added_ = false;
   vekItemTexts* item_texts_ = nullptr;
+  vekInstObserver* observer_ = nullptr;
   // The answer to an item of this topic, under the stores' lock.
   std::optional<std::string> ItemAnswer(unsigned format, HSZ item);
   // The reply from `reply` to the end of the buffer it lies in (or to its zero byte).

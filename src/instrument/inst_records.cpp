@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "instrument/inst.h"
+#include "instrument/inst_observer.h"
 #include "instrument/rec_format.h"
 
 // Asked inside a parse, which already holds the stores' lock.
@@ -23,8 +24,17 @@ int vekInst::RecHost::QueryDate(std::string& value) {
   return result;
 }
 
-void vekInst::RecHost::RowsAdded(RecordSet& recs) {
+void vekInst::RecHost::RowsAdded(RecordSet& recs, unsigned first, unsigned n) {
   if (&recs == &inst_.erec) inst_.erec_rows_added_ = true;
+  // The parsers hold the stores' lock; a parse outside them (a tool's) is on the link's thread
+  // alone. The observer only copies.
+  auto lock = inst_.StoreLock();
+  if (inst_.observer_) inst_.observer_->RowsAdded(inst_, recs, first, n);
+}
+
+void vekInst::SetObserver(vekInstObserver* observer) {
+  auto lock = StoreLock();
+  observer_ = observer;
 }
 
 class vekInst::ParseScope {

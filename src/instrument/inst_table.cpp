@@ -6,7 +6,6 @@ namespace {
 using T = InstType;
 using V = InstVariant;
 
-constexpr int kTypeGroupSize = 8;
 constexpr int kERecGroupSize = 21;
 
 // Start of each group in the table.

@@ -19,6 +19,14 @@ void vekInst::SetItemTexts(vekItemTexts* texts) {
   item_texts_ = texts;
 }
 
+bool vekInst::ItemTexts(std::string& names, std::string& values) {
+  auto lock = StoreLock();
+  if (!item_texts_) return false;
+  names = item_texts_->ItemNamesText(erec);
+  values = item_texts_->ItemValuesText(erec);
+  return true;
+}
+
 std::optional<std::string> vekInst::ItemAnswer(unsigned format, HSZ item) {
   const TDDEString name(item);
   if (name == "ReturnMessage") return std::nullopt;

@@ -20,8 +20,9 @@ class RecQuery {
   // reply value of the auxiliary buffer. Returns what ReadResponse returned (or SendCommand's
   // failure).
   virtual int QueryDate(std::string& value) = 0;
-  // Rows were added to `recs`; the instrument advises data-service clients when it is erec.
-  virtual void RowsAdded(RecordSet& recs) = 0;
+  // Rows first .. first + n - 1 were added to `recs`; the instrument advises data-service
+  // clients when it is erec, and tells its observer.
+  virtual void RowsAdded(RecordSet& recs, unsigned first, unsigned n) = 0;
 };
 
 // The instrument's side of a parse: its reply separator, its base year (read and written) and

@@ -128,7 +128,7 @@ int ParseOldRecResponse(RecordSet& recs, std::string_view text, unsigned n_recs,
   const int n = doParseRecResponse(recs, text, n_recs, wrap, env);
   if (n < 0) return n;
   recs.count += static_cast<unsigned>(n);
-  if (n > 0) env.query.RowsAdded(recs);
+  if (n > 0) env.query.RowsAdded(recs, recs.count - static_cast<unsigned>(n), static_cast<unsigned>(n));
   return n;
 }
 

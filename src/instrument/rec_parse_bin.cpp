@@ -187,6 +187,6 @@ int ParseBinRecResponse(RecordSet& recs, std::string_view block, unsigned n_recs
     ++added;
   }
   recs.count += added;
-  if (added > 0) env.query.RowsAdded(recs);
+  if (added > 0) env.query.RowsAdded(recs, recs.count - added, added);
   return static_cast<int>(added);
 }

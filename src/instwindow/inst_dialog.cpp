@@ -32,6 +32,7 @@
 #include "ui/graph_linkage.h"
 #include "ui/scroll_bar.h"
 #include "ui/static_bitmap.h"
+#include "mqtt/inst_publisher.h"
 
 uint32_t vekInstDialog::previous_tick = 0;
 
@@ -96,6 +97,7 @@ vekInstDialog::vekInstDialog(int requested_size, FoundInstrument found, QWidget*
 }
 
 vekInstDialog::~vekInstDialog() {
+  mqtt_.reset();  // before the texts its values come from go
   // The instrument may outlive the window while its last jobs end: it must not ask us for texts.
   inst_->SetItemTexts(nullptr);
   if (topic_registered_) inst_->UnregisterTopic();
@@ -334,6 +336,8 @@ void vekInstDialog::InterrogateFull() {
             // The name was learnt by identification and no job changes it now. Without a running
             // service (it could not start, or a tool without one) there is nothing to join.
             if (TDDEServer::Running()) topic_registered_ = inst_->RegisterTopic(inst_->inst_name.c_str());
+            // What the topic serves also goes to the MQTT broker while a bridge runs.
+            mqtt_ = std::make_unique<MqttInstPublisher>(inst_, InstStatusOf(*inst_));
           });
 }
 
@@ -551,7 +555,8 @@ void vekInstDialog::EvTimer() {
   refresh_count = (refresh_count + time_count) % refresh_interval;
   if (realtime_enable && cancel_request) {
     cancel_request = 0;
-    realtime_enable = false;
+    // Off as the log command turns it off: the file closed, the caption without its suffix.
+    vekRecordCommands::Of(this)->RealtimeLog(false, false, std::nullopt);
   } else if (realtime_enable && realtime_count + time_count >= realtime_interval) {
     vekRecordCommands::Of(this)->RealtimeFetch();  // records: skipped while the line is busy
   }

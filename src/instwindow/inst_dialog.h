@@ -12,6 +12,7 @@
 #include "session/value_operations.h"
 #include "ui/graph_traces.h"
 
+class MqttInstPublisher;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -206,6 +207,7 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   int graph_keys_enabled_ = -1;
   bool topic_registered_ = false;
   std::shared_ptr<vekInst> inst_;  // for the data-service topic only; exchanges are jobs
+  std::unique_ptr<MqttInstPublisher> mqtt_;  // the same data for an MQTT broker
   // "disconnected" while the line is lost, and bringing it back (line_watch.h).
   std::unique_ptr<LineWatch> line_watch_;
 

@@ -9,6 +9,7 @@
 #include "settings/com_ports.h"
 #include "links/modem.h"
 #include "settings/ini_file.h"
+#include "settings/mqtt_settings.h"
 #include "settings/preferences.h"
 
 Preferences prefs;
@@ -157,6 +158,13 @@ std::vector<Key> Keys() {
       Flag("Instrument", "tcpip_enable", p.tcpip_enable),
       Text("Instrument", "tcpip_addr", p.tcpip_addr, kTcpipAddrCap),
   };
+  // [MQTT]: the bridge to a broker; its password is kept in the desktop's secret store.
+  MqttSettings& q = mqtt_settings;
+  for (Key key : {Flag("MQTT", "enable", q.enable), Text("MQTT", "host", q.host, kMqttHostCap),
+                  Number("MQTT", "port", q.port, 1, 65535), Text("MQTT", "client_id", q.client_id, kMqttClientIdCap),
+                  Text("MQTT", "topic_prefix", q.topic_prefix, kMqttPrefixCap), Flag("MQTT", "tls", q.tls),
+                  Text("MQTT", "ca_file", q.ca_file, kMqttCaFileCap), Text("MQTT", "user", q.user, kMqttUserCap)})
+    keys.push_back(std::move(key));
   // [Ports]: the device of each COM number.
   static const char* const kComKeys[kComPorts] = {"com1", "com2", "com3", "com4", "com5", "com6", "com7", "com8"};
   for (int i = 0; i < kComPorts; ++i) keys.push_back(Text("Ports", kComKeys[i], com_device_path[i], kDevicePathCap));

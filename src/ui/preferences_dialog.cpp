@@ -16,6 +16,9 @@
 #include "base/messages.h"
 #include "links/modem.h"
 #include "settings/preferences.h"
+#include "mqtt/mqtt_start.h"
+#include "settings/mqtt_settings.h"
+#include "ui/mqtt_dialog.h"
 
 namespace {
 vekModem& Modem() {
@@ -170,6 +173,10 @@ void vekPreferencesDialog::Build300() {
   net->addWidget(new QLabel("Direct TCP/IP", this), 2, 0);
   net->addWidget(check(126, "Enable"), 2, 1);
   middle->addWidget(group("Ethernet", net));
+  auto* mqtt = new QHBoxLayout;
+  mqtt->addWidget(check(330, "Publish to MQTT"));
+  mqtt->addWidget(CommandButton("Broker...", 331));
+  middle->addWidget(group("MQTT", mqtt));
   middle->addStretch();
   columns->addLayout(middle, 1);
 
@@ -287,6 +294,7 @@ void vekPreferencesDialog::SetupWindow() {
   Check(306)->setChecked(p.esc8832_enable);
   SetText(104, p.esc8832_ip_addr);
   Check(126)->setChecked(p.tcpip_enable);
+  Check(330)->setChecked(mqtt_settings.enable);
   if (prefs.first_run) {
     SetDefaults();
     prefs.first_run = 0;
@@ -333,6 +341,11 @@ void vekPreferencesDialog::Command(int command) {
     case 2236: CmNew(); return;
     case 2237: CmDelete(); return;
     case 2238: CmEditOk(); return;
+    case 331: {
+      vekMqttDialog broker(this);
+      if (broker.Execute() == 1) Check(330)->setChecked(mqtt_settings.enable);
+      return;
+    }
     case 2239: CmEditCancel(); return;
     default: break;
   }
@@ -415,6 +428,11 @@ bool vekPreferencesDialog::CanClose() {
   p.esc8832_ip_addr = Text(104, kEsc8832AddrCap - 1);
   p.tcpip_enable = flag(126);
 
+  const uint8_t mqtt = flag(330);
+  const bool mqtt_changed = ok && mqtt != mqtt_settings.enable;
+  if (ok) mqtt_settings.enable = mqtt;
+
   if (ok) SavePreferences(kIniFile);
+  if (mqtt_changed) ApplyMqttSettings();
   return ok;
 }

@@ -29,7 +29,7 @@ class RecTestHost : public RecQuery {
     value = date_reply;
     return date_result;
   }
-  void RowsAdded(RecordSet& recs) override { added.push_back(&recs); }
+  void RowsAdded(RecordSet& recs, unsigned, unsigned) override { added.push_back(&recs); }
 };
 
 // Message boxes shown with the given caption ("Error", "Warning", "Debug").

@@ -7,7 +7,9 @@
 #include <QProgressBar>
 
 #include "instrument/record_set.h"
+#include "instwindow/record_commands.h"
 #include "instwindow/value_items.h"
+#include "session/record_loading.h"
 #include "ui/graph.h"
 #include "ui/scroll_bar.h"
 #include "ui/vek_button.h"
@@ -161,6 +163,40 @@ TEST_F(FullWindow, RecordsFillTheGraphAndItsScrollBar) {
   EXPECT_EQ(gauge->value(), 40);
   w->SetGauge(-1);
   EXPECT_FALSE(gauge->isVisibleTo(w));
+}
+
+// Load Records through the window: the rows reach the window's copy and the graph (its first
+// column), the keys come on, and the data file holds them.
+TEST_F(FullWindow, LoadedRecordsFromTheInstrumentReachTheGraph) {
+  vekInstDialog* w = Open("nox:5", 5);
+  ASSERT_NE(w, nullptr);
+  LoadRequest request;
+  request.start_rec = 30;
+  request.length = 30;
+  request.long_recs = true;
+  request.save = true;
+  request.filename = dir.File("nox.dat");
+  vekRecordCommands::Of(w)->LoadRecords(request);
+  EXPECT_TRUE(w->loading);
+  ASSERT_TRUE(WaitUntil([w] { return !w->loading; }, 20000));
+  const RecordSet* lrec = w->RecordsCopy(true);
+  ASSERT_NE(lrec, nullptr) << console.Text();
+  EXPECT_EQ(lrec->count, 30u);
+  vekGraph* graph = w->Graph();
+  EXPECT_EQ(graph->trace_count, 1u);
+  // Its first column that is not the flags.
+  std::string first;
+  for (const std::string& t : lrec->titles)
+    if (QString::fromStdString(t).compare("flags", Qt::CaseInsensitive) != 0) {
+      first = t;
+      break;
+    }
+  EXPECT_EQ(graph->traces[0].name, first);
+  EXPECT_EQ(graph->traces[0].count, 30u);
+  EXPECT_TRUE(w->findChild<QPushButton*>("145")->isEnabled());
+  EXPECT_TRUE(w->graph_displayed);
+  const std::string file = dir.Read("nox.dat");
+  EXPECT_NE(file.find(lrec->titles[0]), std::string::npos);
 }
 
 TEST_F(FullWindow, SaveGraphWritesThePictureAndAddsItsEnding) {

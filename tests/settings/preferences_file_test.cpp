@@ -18,7 +18,8 @@ const char* kDefaultSections =
     "\n[Instrument]\ninst_dialog_size=medium\ninst_refresh_interval=15\nscreen_enable=1\nrawflags=0\n"
     "inst_separator=10\ninst_terminator=13\ninst_timeout=2000\ninst_logfile_enable=0\ninst_logfile_create=1\n"
     "inst_datafile_enable=0\ninst_datafile_create=1\nesc8832_enable=0\nesc8832_ip_addr=\ntcpip_enable=0\n"
-    "tcpip_addr=\n";
+    "tcpip_addr=\n"
+    "\n[MQTT]\nenable=0\nhost=localhost\nport=1883\nclient_id=\ntopic_prefix=\ntls=0\nca_file=\nuser=\n";
 const char* kDefaultPorts =
     "\n[Ports]\ncom1=/dev/ttyS0\ncom2=/dev/ttyS1\ncom3=/dev/ttyS2\ncom4=/dev/ttyS3\ncom5=/dev/ttyS4\n"
     "com6=/dev/ttyS5\ncom7=/dev/ttyS6\ncom8=/dev/ttyS7\n";
@@ -156,6 +157,8 @@ TEST_F(PreferencesFile, EveryKeyReadIsWrittenBack) {
       "inst_separator=44\ninst_terminator=10\ninst_timeout=500\ninst_logfile_enable=1\ninst_logfile_create=0\n"
       "inst_datafile_enable=1\ninst_datafile_create=0\nesc8832_enable=1\nesc8832_ip_addr=10.0.0.9\ntcpip_enable=1\n"
       "tcpip_addr=10.0.0.1 10.0.0.2\n"
+      "\n[MQTT]\nenable=1\nhost=broker.lab\nport=8883\nclient_id=station-7\ntopic_prefix=air/north\ntls=1\n"
+      "ca_file=/etc/ssl/lab-ca.pem\nuser=station\n"
       "\n[Ports]\ncom1=/dev/ttyUSB0\ncom2=/dev/ttyUSB1\ncom3=/dev/ttyUSB2\ncom4=/dev/ttyUSB3\ncom5=/dev/ttyUSB4\n"
       "com6=/dev/ttyUSB5\ncom7=/dev/ttyUSB6\ncom8=/dev/ttyUSB7\n"
       "\n[Directory]\n";
@@ -167,7 +170,7 @@ TEST_F(PreferencesFile, EveryKeyReadIsWrittenBack) {
 
 TEST_F(PreferencesFile, SectionsOfOthersSurviveASaveUnchanged) {
   const std::string mine = "[Mine]\n; my notes\ndebug_flag=1\nanything = goes  \n\n  \nlast=1\n";
-  const std::string newer = "[MQTT]\nbroker=lab.example:1883\n";
+  const std::string newer = "[Telemetry]\nbroker=lab.example:1883\n";
   dir.Write("tavox.ini", "[General]\nrawflags=1\n\n" + mine + "\n\n\n[Ports]\ncom2=/dev/ttyACM0\n" + newer +
                              "[Directory]\nlocation=Home\n");
   ASSERT_EQ(0, LoadPreferences("tavox.ini", false));

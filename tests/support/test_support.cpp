@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "base/work_dir.h"
 #include "links/link_loss.h"
+#include "settings/mqtt_settings.h"
 #include "settings/preferences.h"
 
 ScriptedQuestions::ScriptedQuestions() : previous_(SetUserQuestions(this)) {}
@@ -79,6 +80,7 @@ bool TempWorkDir::Exists(const std::string& name) const { return std::filesystem
 
 void ResetGlobals() {
   prefs = Preferences();
+  mqtt_settings = MqttSettings();
   SerialLineLoss().MarkBack();
 }
 

@@ -154,7 +154,7 @@ class InstQuery : public RecQuery {
     value = inst_.ResponseValue(false);
     return r;
   }
-  void RowsAdded(RecordSet&) override {}
+  void RowsAdded(RecordSet&, unsigned, unsigned) override {}
   RecParseEnv Env() { return RecParseEnv{*this, inst_.base_year, inst_.separator}; }
 
  private:
