@@ -66,22 +66,6 @@ std::vector<std::string> ReplyWords(std::string text) {
   return words;
 }
 
-// "%s %s %d %d" over the raw reply: two words, then two numbers (0 when absent).
-void ScanFormatReply(const char* reply, int& a, int& b) {
-  a = b = 0;
-  const char* p = reply;
-  for (int word = 0; word < 2; word++) {
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
-    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
-  }
-  for (int* n : {&a, &b}) {
-    char* end = nullptr;
-    const long v = strtol(p, &end, 10);
-    if (end == p) return;
-    *n = static_cast<int>(std::clamp(v, -99999L, 99999L));
-    p = end;
-  }
-}
 
 int ParseRow(vekInst& inst, const RecKind& kind, const char* row, std::vector<std::string>& sources) {
   return kind.is_long ? ParseLRecLayoutResponse(inst.lrec, row, '\n', inst.inst_name, sources)
@@ -216,4 +200,20 @@ void ComputeLRecParsingFormat(RecordSet& lrec, const std::vector<std::string>& l
 
 void ComputeSRecParsingFormat(RecordSet& srec, const std::vector<std::string>& srec_sources) {
   ComputeParsingFormat(srec, srec_sources, false);
+}
+
+void ScanFormatReply(const char* reply, int& a, int& b) {
+  a = b = 0;
+  const char* p = reply;
+  for (int word = 0; word < 2; word++) {
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+  }
+  for (int* n : {&a, &b}) {
+    char* end = nullptr;
+    const long v = strtol(p, &end, 10);
+    if (end == p) return;
+    *n = static_cast<int>(std::clamp(v, 0L, 99L));
+    p = end;
+  }
 }

@@ -28,3 +28,7 @@ int FeignSRecLayoutResponse(vekInst& inst, std::vector<std::string>& srec_source
 // flags column and "%f" for every other.
 void ComputeLRecParsingFormat(RecordSet& lrec, const std::vector<std::string>& lrec_sources);
 void ComputeSRecParsingFormat(RecordSet& srec, const std::vector<std::string>& srec_sources);
+
+// An older instrument's "LRec Format" / "SRec Format" reply: two words, then the two format
+// numbers (0 when absent), each within 0-99 as the "Set ... Format %02d %02d" commands send them.
+void ScanFormatReply(const char* reply, int& a, int& b);

@@ -62,23 +62,8 @@ struct OlderFormat {
 
 bool IsOlder(const vekInst& inst) { return !inst.layout_capable && !inst.family_flag; }
 
-// "%s %s %d %d" over the raw reply: the two echoed words, then two numbers (0 when absent).
-void ScanFormat(const char* reply, int& a, int& b) {
-  a = b = 0;
-  const char* p = reply;
-  for (int word = 0; word < 2; word++) {
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
-    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
-  }
-  for (int* n : {&a, &b}) {
-    char* end = nullptr;
-    const long v = strtol(p, &end, 10);
-    if (end == p) return;
-    *n = static_cast<int>(std::clamp(v, 0L, 99L));
-    p = end;
-  }
-}
-
+// An older instrument's records in the format the parser reads (long 2, short 0), remembering
+// the format it had.
 OlderFormat SwitchFormat(vekInst& inst, RecordState& state, const RecordSet& recs, bool use_main) {
   OlderFormat format;
   if (!IsOlder(inst)) return format;
@@ -90,7 +75,7 @@ OlderFormat SwitchFormat(vekInst& inst, RecordState& state, const RecordSet& rec
     DebugMsg("\"%s\" failed: the record format stays as it is", query.c_str());
     return format;
   }
-  ScanFormat(inst.ResponseBuffer(use_main), format.a, format.b);
+  ScanFormatReply(inst.ResponseBuffer(use_main), format.a, format.b);
   format.read = true;
   const int wanted = is_long ? 2 : 0;
   if (format.b != wanted) {

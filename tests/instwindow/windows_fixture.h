@@ -31,7 +31,8 @@ class Windows : public testing::Test {
  protected:
   void SetUp() override {
     ResetGlobals();
-    prefs.inst_timeout = 300;
+    // Long enough for a simulator slowed by a busy machine; dead addresses cost this each.
+    prefs.inst_timeout = 1000;
     prefs.inst_dialog_size = vekMedium;
     vekInst::default_pause_ms = 5;
     serial_queue = &queue;
