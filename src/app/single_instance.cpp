@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QStandardPaths>
 #include <QWidget>
 #include <unistd.h>
@@ -47,9 +49,16 @@ SingleInstance::SingleInstance() : lock_(std::make_unique<QLockFile>(RuntimeFile
     });
     return;
   }
+  // The first may hold the lock and not listen yet (it is starting): try for a moment.
   QLocalSocket socket;
-  socket.connectToServer(ServerPath());
-  if (!socket.waitForConnected(1000)) return;
+  QDeadlineTimer connecting(2000);
+  for (;;) {
+    socket.connectToServer(ServerPath());
+    if (socket.waitForConnected(500)) break;
+    socket.abort();
+    if (connecting.hasExpired()) return;
+    QThread::msleep(50);
+  }
   socket.write("raise\n");
   socket.waitForBytesWritten(1000);
   while (!socket.canReadLine() && socket.waitForReadyRead(kAnswerWaitMs)) {
