@@ -28,10 +28,12 @@ inline void SetColumn(RecordSet& r, unsigned column, const std::vector<float>& v
 }
 
 // A graph of one panel 100 × 100 pixels at (3, 3), showing column 0 of the store.
-// The traces are reset first: a resize lays out what they show, and the last store may be gone.
+// The traces let go of the last store first: laying them out reads what they show, and that
+// store may be gone.
 inline void ShowOne(vekGraphModel& g, const RecordSet& r, uint32_t hscale, uint32_t hoffset) {
-  g.InitTraces();
+  g.ClearTraces();
   g.SetClientSize(106, 106);
+  g.InitTraces();
   g.SetValues(0, r, 0, 'f', hoffset);
   g.SetTraceCount(1);
   g.SetHorizScale(hscale);

@@ -132,8 +132,9 @@ TEST_F(GraphModel, CurvePointsAreTheMappedRecords) {
     for (unsigned i = 0; i < n; ++i, m += rng() % (step + 1)) minutes.push_back(m);
     RecordSet r = MakeStore(minutes, {"V"});
     for (unsigned i = 0; i < n; ++i) r.SetFloat(0, i, static_cast<float>(rng() % 2001) / 10.0f - 100.0f);
-    g.InitTraces();  // before the resize: the last round's store is gone
+    g.ClearTraces();  // the last round's store is gone
     g.SetClientSize(60 + static_cast<int32_t>(rng() % 1500), 40 + static_cast<int32_t>(rng() % 600));
+    g.InitTraces();
     g.SetValues(0, r, 0, 'f', minutes[rng() % n]);
     g.SetTraceCount(1);
     g.SetHorizScale(scales[rng() % std::size(scales)]);
