@@ -2,7 +2,8 @@
 // exchange engine. A 10 ms timer on the window thread measures its own lateness; the simulator
 // runs as its own process so that the CPU counted is the program's.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+
+#include "cpu_time.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,12 +23,6 @@
 #include "settings/preferences.h"
 
 namespace {
-double CpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
 struct Lateness {
   double max_ms = 0, p99_ms = 0;
 };

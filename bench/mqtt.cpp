@@ -24,12 +24,10 @@
 #include "instrument/rec_parse.h"
 #include "mqtt/mqtt_messages.h"
 
+#include "cpu_time.h"
+
 namespace {
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+double CpuSeconds() { return CpuMs() / 1e3; }
 
 bool PortAccepts(uint16_t port) {
   int s = socket(AF_INET, SOCK_STREAM, 0);

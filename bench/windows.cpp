@@ -3,7 +3,8 @@
 // timer lateness meanwhile, the program's own time per exchange, and one remote-screen refresh
 // (unpack and paint).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+
+#include "cpu_time.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,12 +33,6 @@
 #include "ui/static_bitmap.h"
 
 namespace {
-double CpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
 void Spin(int ms) {
   QElapsedTimer t;
   t.start();

@@ -14,12 +14,16 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/console_store.h"
+#include "instrument/inst.h"
+#include "links/tcpip.h"
+#include "settings/preferences.h"
 
 // One scripted reply: its pieces go out with a pause between them.
 struct PeerReply {
@@ -266,4 +270,20 @@ inline std::string Sum16(const std::string& bytes) {
   le += static_cast<char>(sum & 0xFF);
   le += static_cast<char>(sum >> 8 & 0xFF);
   return le;
+}
+
+// A TCP/IP instrument (made as the preferences say, TCP/IP switched on) that talks to a peer on
+// this machine's `port` with short pauses and waits; nullptr when the address was refused.
+inline std::unique_ptr<vekInst> TcpInstAtPeer(uint16_t peer_port) {
+  prefs.tcpip_enable = 1;
+  auto inst = std::make_unique<vekInst>();
+  inst->address = -1;
+  inst->pause_ms = 1;
+  inst->tcp->pause_ms = 1;
+  inst->tcp->reply_wait_ms = 400;
+  inst->tcp->completion_ms = 400;
+  std::string host;
+  const uint16_t port = inst->tcp->SplitPort("127.0.0.1:" + std::to_string(peer_port), &host);
+  if (inst->tcp->SetAddress(host, port) != 0) return nullptr;
+  return inst;
 }

@@ -23,16 +23,8 @@ class InstRecords : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGlobals();
-    prefs.tcpip_enable = 1;
-    inst = std::make_unique<vekInst>();
-    inst->address = -1;
-    inst->pause_ms = 1;
-    inst->tcp->pause_ms = 1;
-    inst->tcp->reply_wait_ms = 400;
-    inst->tcp->completion_ms = 400;
-    std::string host;
-    uint16_t port = inst->tcp->SplitPort("127.0.0.1:" + std::to_string(peer.port()), &host);
-    ASSERT_EQ(inst->tcp->SetAddress(host, port), 0);
+    inst = TcpInstAtPeer(peer.port());
+    ASSERT_NE(inst, nullptr);
     RecordSet& l = inst->lrec;
     l.aformat = "%s %s %f %ld %d";
     l.bformat = "t D f N2 c";
