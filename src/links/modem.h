@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/line_settings.h"
+
+inline constexpr size_t kCommandLineCap = 46;
+
 class vekPort;
 class vekSerial;
 
@@ -51,11 +55,17 @@ class vekModem {
   std::string modem_dial = "DT";                            // 20
   std::string modem_hangup = "~+++~~ATH0";                  // 20
   std::string modem_reset = "Z";                            // 20
+
+  // Takes the settings' command strings. On the line's thread.
+  void Apply(const ModemCommands& commands) {
+    modem_prefix = commands.modem_prefix;
+    modem_suffix = commands.modem_suffix;
+    modem_init = commands.modem_init;
+    modem_dial = commands.modem_dial;
+    modem_hangup = commands.modem_hangup;
+    modem_reset = commands.modem_reset;
+  }
 };
 
-inline constexpr size_t kCommandLineCap = 46;
-inline constexpr size_t kModemPrefixCap = 4;
-inline constexpr size_t kModemInitCap = 40;
-inline constexpr size_t kModemCommandCap = 20;
 
 extern vekModem* the_modem;

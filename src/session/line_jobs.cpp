@@ -10,16 +10,22 @@
 #include "session/exchange_queue.h"
 #include "settings/com_ports.h"
 #include "settings/directory.h"
+#include "settings/preferences.h"
 
 void PostLineSettings() {
   if (!the_port) return;
   LineSettings settings = location_line;
   settings.device_path = ComDevicePath(settings.com_port);
+  const ModemCommands commands = modem_commands;
+  const auto apply = [settings, commands] {
+    the_port->Apply(settings);
+    if (the_modem) the_modem->Apply(commands);
+  };
   if (!serial_queue) {
-    the_port->Apply(settings);  // tools and tests without a line thread
+    apply();  // tools and tests without a line thread
     return;
   }
-  serial_queue->Post([settings](const JobContext&) { the_port->Apply(settings); });
+  serial_queue->Post([apply](const JobContext&) { apply(); });
 }
 
 LineOpened OpenLine(vekPort& port, vekModem& modem) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/line_settings.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -21,7 +22,7 @@ struct Preferences {
   uint8_t report_modem_traffic = 0;
   uint8_t report_inst_traffic = 0;
   std::string directory_entry = "Quillon";  // 256
-  // [Modem]: the command strings live in the modem object; the time-out lives here.
+  // [Modem]: the command strings are modem_commands; the time-out lives here.
   uint32_t modem_dial_timeout = 30;
   // [Instrument]
   int32_t inst_dialog_size = medium;
@@ -72,3 +73,6 @@ int LoadPreferences(const std::string& file_name, bool announce);
 // Rewrites working directory + file_name from the record, keeping the sections it does not know
 // (as they stand) and its [Directory] section.
 int SavePreferences(const std::string& file_name);
+
+// [Modem]'s command strings, on the window thread; the modem takes them with PostLineSettings.
+extern ModemCommands modem_commands;

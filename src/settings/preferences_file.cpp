@@ -7,28 +7,25 @@
 #include "base/work_dir.h"
 #include "base/fixed_text.h"
 #include "settings/com_ports.h"
-#include "links/modem.h"
 #include "settings/ini_file.h"
 #include "settings/mqtt_settings.h"
 #include "settings/preferences.h"
 
 Preferences prefs;
+ModemCommands modem_commands;
 
 namespace {
 constexpr size_t kDevicePathCap = 256;
 const char* const kSizeWords[] = {"small", "medium", "large", "full"};
 
-vekModem& Modem() {
-  static vekModem fallback;  // tools without a modem object still read the file
-  return the_modem ? *the_modem : fallback;
-}
+ModemCommands& Modem() { return modem_commands; }
 
 std::string SuffixText(uint32_t code) {
   uint8_t c = static_cast<uint8_t>(code);
   return c ? std::string(1, static_cast<char>(c)) : std::string();
 }
 
-unsigned SuffixCode(const vekModem& m) { return m.modem_suffix.empty() ? 0 : static_cast<uint8_t>(m.modem_suffix[0]); }
+unsigned SuffixCode(const ModemCommands& m) { return m.modem_suffix.empty() ? 0 : static_cast<uint8_t>(m.modem_suffix[0]); }
 
 // What a value in the file could not give: why, and the value the setting has instead.
 struct Problem {
@@ -95,7 +92,7 @@ Key Text(const char* section, const char* name, std::string& field, size_t capac
 }
 
 std::vector<Key> Keys() {
-  vekModem& m = Modem();
+  ModemCommands& m = Modem();
   Preferences& p = prefs;
   std::vector<Key> keys = {
       Flag("General", "autoinit_port", p.autoinit_port),

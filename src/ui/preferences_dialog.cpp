@@ -14,17 +14,14 @@
 
 #include "base/display_text.h"
 #include "base/messages.h"
-#include "links/modem.h"
+#include "session/line_jobs.h"
 #include "settings/preferences.h"
 #include "mqtt/mqtt_start.h"
 #include "settings/mqtt_settings.h"
 #include "ui/mqtt_dialog.h"
 
 namespace {
-vekModem& Modem() {
-  static vekModem fallback;
-  return the_modem ? *the_modem : fallback;
-}
+ModemCommands& Modem() { return modem_commands; }
 }  // namespace
 
 vekPreferencesDialog::vekPreferencesDialog(QWidget* parent, int resource_id) : vekDialog(parent, resource_id) {
@@ -262,7 +259,7 @@ void vekPreferencesDialog::SetupWindow() {
     return;
   }
   const Preferences& p = prefs;
-  const vekModem& m = Modem();
+  const ModemCommands& m = Modem();
   Check(301)->setChecked(p.autoinit_port);
   Check(305)->setChecked(p.autohangup_modem);
   Check(102)->setChecked(p.logfile_enable);
@@ -359,7 +356,7 @@ bool vekPreferencesDialog::CanClose() {
     return false;
   }
   Preferences& p = prefs;
-  vekModem& m = Modem();
+  ModemCommands& m = Modem();
   bool ok = true;
   auto flag = [this](int id) -> uint8_t { return Check(id)->isChecked() ? 1 : 0; };
   auto radio = [this](int id) -> uint8_t { return Radio(id)->isChecked() ? 1 : 0; };
@@ -433,6 +430,8 @@ bool vekPreferencesDialog::CanClose() {
   if (ok) mqtt_settings.enable = mqtt;
 
   if (ok) SavePreferences(kIniFile);
+  // The modem's new command strings reach it on the line's thread.
+  if (ok) PostLineSettings();
   if (mqtt_changed) ApplyMqttSettings();
   return ok;
 }

@@ -84,14 +84,14 @@ TEST_F(PreferencesFile, ReadingRules) {
   ASSERT_EQ(0, LoadPreferences("tavox.ini", false));
   // Values outside what the Preferences dialog accepts leave the setting as it was (and are
   // reported, see below).
-  EXPECT_EQ("\r", modem.modem_suffix);
+  EXPECT_EQ("\r", modem_commands.modem_suffix);
   EXPECT_EQ(10, prefs.inst_separator);
   EXPECT_EQ(15u, prefs.inst_refresh_interval);
-  EXPECT_EQ("ATX", modem.modem_prefix);
+  EXPECT_EQ("ATX", modem_commands.modem_prefix);
   EXPECT_EQ(1, prefs.logfile_enable);
   EXPECT_EQ(large, prefs.inst_dialog_size);
   EXPECT_EQ(1, prefs.warning_flag);
-  EXPECT_EQ("  spaced  ", modem.modem_init);
+  EXPECT_EQ("  spaced  ", modem_commands.modem_init);
   EXPECT_EQ(1, prefs.error_flag);  // "yes" is no number: the line is ignored
   EXPECT_EQ(1, prefs.autoinit_port);
   EXPECT_EQ(std::string(300, '1'), prefs.tcpip_addr);  // long values survive a load
@@ -128,8 +128,6 @@ TEST_F(PreferencesFile, ValuesItCannotUseAreReportedOnceWithTheValueUsed) {
   };
   for (const Case& c : cases) {
     ResetGlobals();
-    std::destroy_at(&modem);  // a fresh modem for each case
-    std::construct_at(&modem);
     ask.boxes.clear();
     dir.Write("tavox.ini", std::string(c.line) + "\n[Directory]\n");
     ASSERT_EQ(0, LoadPreferences("tavox.ini", false));
@@ -202,7 +200,7 @@ TEST_F(PreferencesFile, DialogSizeWordsAndEmptySuffix) {
     LoadPreferences("tavox.ini", false);
     EXPECT_EQ(c.size, prefs.inst_dialog_size) << c.line;
   }
-  EXPECT_EQ("", modem.modem_suffix);
+  EXPECT_EQ("", modem_commands.modem_suffix);
   ASSERT_EQ(0, SavePreferences("tavox.ini"));
   EXPECT_NE(std::string::npos, Body().find("modem_suffix=0\n"));
 }

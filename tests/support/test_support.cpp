@@ -82,6 +82,7 @@ bool TempWorkDir::Exists(const std::string& name) const { return std::filesystem
 void ResetGlobals() {
   prefs = Preferences();
   location_line = LineSettings();
+  modem_commands = ModemCommands();
   mqtt_settings = MqttSettings();
   SerialLineLoss().MarkBack();
 }

@@ -66,12 +66,12 @@ TEST_F(PreferencesDialog, ChecksEveryNumberInOnePass) {
   EXPECT_EQ(2500u, prefs.inst_timeout);
   EXPECT_EQ(1, prefs.rawflags);
   EXPECT_EQ(15u, prefs.inst_refresh_interval);
-  EXPECT_EQ("\r", modem.modem_suffix);
+  EXPECT_EQ("\r", modem_commands.modem_suffix);
 
   Type(d, 204, "abc");
   Type(d, 508, "0");
   EXPECT_TRUE(d.CanClose());
-  EXPECT_EQ("", modem.modem_suffix);
+  EXPECT_EQ("", modem_commands.modem_suffix);
   EXPECT_EQ(0u, prefs.inst_refresh_interval);
   EXPECT_NE(std::string::npos, dir.Read("tavox.ini").find("inst_timeout=2500\n"));
 }
