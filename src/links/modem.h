@@ -12,7 +12,7 @@ class vekSerial;
 
 // The Hayes-style modem on the serial port. The command strings are settings of tavox.ini.
 // Every operation blocks while it waits (pauses, the wait for "OK", the carrier watch), sleeping.
-class vekModem {
+class vekModem : public ModemCommands {
  public:
   vekModem() = default;
   virtual ~vekModem() = default;
@@ -49,22 +49,9 @@ class vekModem {
   std::string command_line;                                 // 46
   vekSerial* link = nullptr;                                // the port's link, not owned
   vekPort* port = nullptr;                                  // the port of ModemInit, for resets
-  std::string modem_prefix = "AT";                          // 4
-  std::string modem_suffix = "\r";                          // 4, one character or empty
-  std::string modem_init = "&F X4 V1 E0 F1 L2 M1 S0=0 &C1 &D2";  // 40
-  std::string modem_dial = "DT";                            // 20
-  std::string modem_hangup = "~+++~~ATH0";                  // 20
-  std::string modem_reset = "Z";                            // 20
 
-  // Takes the settings' command strings. On the line's thread.
-  void Apply(const ModemCommands& commands) {
-    modem_prefix = commands.modem_prefix;
-    modem_suffix = commands.modem_suffix;
-    modem_init = commands.modem_init;
-    modem_dial = commands.modem_dial;
-    modem_hangup = commands.modem_hangup;
-    modem_reset = commands.modem_reset;
-  }
+  // Takes the settings' command strings (ModemCommands). On the line's thread.
+  void Apply(const ModemCommands& commands) { static_cast<ModemCommands&>(*this) = commands; }
 };
 
 

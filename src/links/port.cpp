@@ -27,7 +27,7 @@ const char* HandShakeName(int hand_shake) {
 }
 
 vekPort::vekPort(int com_port, long baud, int data, int stop, char parity, int hand_shake)
-    : com_port(com_port), baud(baud), data(data), stop(stop), parity(parity), hand_shake(hand_shake) {}
+    : LineSettings{com_port, {}, baud, data, stop, parity, hand_shake, false} {}
 
 vekPort::~vekPort() { Release(); }
 
@@ -40,16 +40,7 @@ void vekPort::Release() {
   link_open = false;
 }
 
-void vekPort::Apply(const LineSettings& s) {
-  com_port = s.com_port;
-  device_path = s.device_path;
-  baud = s.baud;
-  data = s.data;
-  stop = s.stop;
-  parity = s.parity;
-  hand_shake = s.hand_shake;
-  modem_flag = s.modem_flag;
-}
+void vekPort::Apply(const LineSettings& s) { static_cast<LineSettings&>(*this) = s; }
 
 int vekPort::PortInit() {
   DebugMsg("vekPort::PortInit() com_port: %d  baud: %ld  data: %d  stop: %d  parity %c  hs: %s", com_port, baud, data,

@@ -13,7 +13,7 @@ class LineStatus;
 
 // The one serial port, shared by every instrument on the line, the modem and the firmware senders.
 // Construction does not open the line; PortInit opens and configures it.
-class vekPort {
+class vekPort : public LineSettings {
  public:
   vekPort(int com_port = 1, long baud = 1200, int data = 8, int stop = 1, char parity = 'N', int hand_shake = 0);
   virtual ~vekPort();
@@ -42,17 +42,11 @@ class vekPort {
   // Carrier detect: 1 or 0, or a code when the port is not open or cannot tell.
   int CarrierDetect();
 
-  int com_port;
-  std::string device_path;  // when set, the line's device instead of COM n's (tools)
-  long baud;
-  int data;
-  int stop;
-  char parity;
-  int hand_shake;
+  // The settings (LineSettings) are the line's own: device_path, when set, names the line's device
+  // instead of COM n's.
   bool port_open = false;
   // Read by the menus on the window thread.
   std::atomic<bool> link_open{false};
-  bool modem_flag = false;
   std::unique_ptr<SerialDevice> device;  // the open device, or none
   std::unique_ptr<vekSerial> link;
   DataFormat* data_format = nullptr;     // borrowed from the link

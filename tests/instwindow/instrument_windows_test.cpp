@@ -176,16 +176,7 @@ TEST_F(Windows, RefreshOnTheTimerAndKeepAliveOverTcpip) {
 // Two downloads at once on two connections: Yes to one window's "Cancel fetching records?" ends
 // that window's download only; the other's file gets every record.
 TEST_F(Windows, CancellingOneWindowsDownloadLeavesTheOthersWhole) {
-  std::string addresses;
-  for (int i = 0; i < 2; ++i) {
-    sim::InstrumentChoice c;
-    std::string error;
-    ASSERT_TRUE(sim::ParseInstrumentChoice("nox", &c, &error)) << error;
-    sim::NetEndpoint* end = simulator.AddTcp(c);
-    ASSERT_NE(end, nullptr);
-    addresses += "127.0.0.1:" + std::to_string(end->port()) + " ";
-  }
-  prefs.tcpip_addr = addresses;
+  TcpInstruments("nox", 2);
   CmTcpConnect(frame.get());
   ASSERT_TRUE(WaitUntil([&] { return Status().rfind("Found", 0) == 0; }, 30000));
   ASSERT_EQ(WindowsOpen().size(), 2u);

@@ -22,12 +22,24 @@ std::string Dde(const QStringList& args) {
   return dde.readAllStandardOutput().toStdString();
 }
 
-TEST_F(Windows, AFullWindowsValuesAreServedUnderItsInstrumentsName) {
+// The data service on the test's private bus, by its address: this program's session-bus
+// connection may be older.
+void ServeOnPrivateBus() {
   ASSERT_FALSE(PrivateSessionBus().empty()) << "no dbus-daemon to run a private bus";
-  // The private bus by its address: this program's session-bus connection may be older.
   SetDDEMLFactory(BusDDEMLAt(QString::fromStdString(PrivateSessionBus())));
   TDDEServer::Start();
   ASSERT_TRUE(TDDEServer::Running());
+}
+
+void CloseWindowsAndStopService(vekMainFrame& frame) {
+  frame.Client()->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  TDDEServer::Stop();
+  SetDDEMLFactory(nullptr);
+}
+
+TEST_F(Windows, AFullWindowsValuesAreServedUnderItsInstrumentsName) {
+  ASSERT_NO_FATAL_FAILURE(ServeOnPrivateBus());
   prefs.inst_dialog_size = vekFull;
   Line("nox:5");
   Poll({5, -1});
@@ -60,21 +72,9 @@ TEST_F(Windows, AFullWindowsValuesAreServedUnderItsInstrumentsName) {
 // Two instruments of one name: the second topic is told apart, as on the MQTT broker, and the
 // console says so once.
 TEST_F(Windows, ASecondInstrumentOfTheSameNameGetsATopicOfItsOwn) {
-  ASSERT_FALSE(PrivateSessionBus().empty()) << "no dbus-daemon to run a private bus";
-  SetDDEMLFactory(BusDDEMLAt(QString::fromStdString(PrivateSessionBus())));
-  TDDEServer::Start();
-  ASSERT_TRUE(TDDEServer::Running());
+  ASSERT_NO_FATAL_FAILURE(ServeOnPrivateBus());
   prefs.inst_dialog_size = vekFull;
-  std::string addresses;
-  for (int i = 0; i < 2; ++i) {
-    sim::InstrumentChoice c;
-    std::string error;
-    ASSERT_TRUE(sim::ParseInstrumentChoice("co", &c, &error)) << error;
-    sim::NetEndpoint* end = simulator.AddTcp(c);
-    ASSERT_NE(end, nullptr);
-    addresses += "127.0.0.1:" + std::to_string(end->port()) + " ";
-  }
-  prefs.tcpip_addr = addresses;
+  TcpInstruments("co", 2);
   CmTcpConnect(frame.get());
   ASSERT_TRUE(WaitUntil([&] { return Status().rfind("Found", 0) == 0; }, 30000));
   ASSERT_EQ(WindowsOpen().size(), 2u);
@@ -89,19 +89,13 @@ TEST_F(Windows, ASecondInstrumentOfTheSameNameGetsATopicOfItsOwn) {
   EXPECT_TRUE(console.Has("the data service serves this one as \"" + names[2] + "\"")) << console.Text();
   const std::string topics = Dde({"topics"});
   EXPECT_NE(topics.find(names[2]), std::string::npos) << topics;
-  frame->Client()->closeAllSubWindows();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  TDDEServer::Stop();
-  SetDDEMLFactory(nullptr);
+  CloseWindowsAndStopService(*frame);
 }
 
 // A window refreshing its values while a client follows them: every advise carries a whole row
 // of values, and a plain values refresh is what raises it.
 TEST_F(Windows, EveryRefreshReachesTheAdviseLoopWhole) {
-  ASSERT_FALSE(PrivateSessionBus().empty()) << "no dbus-daemon to run a private bus";
-  SetDDEMLFactory(BusDDEMLAt(QString::fromStdString(PrivateSessionBus())));
-  TDDEServer::Start();
-  ASSERT_TRUE(TDDEServer::Running());
+  ASSERT_NO_FATAL_FAILURE(ServeOnPrivateBus());
   prefs.inst_dialog_size = vekFull;
   Line("nox:5");
   Poll({5, -1});
@@ -144,10 +138,7 @@ TEST_F(Windows, EveryRefreshReachesTheAdviseLoopWhole) {
     EXPECT_EQ(text.count('\t'), columns) << line.toStdString();
     EXPECT_FALSE(text.trimmed().isEmpty()) << line.toStdString();
   }
-  frame->Client()->closeAllSubWindows();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  TDDEServer::Stop();
-  SetDDEMLFactory(nullptr);
+  CloseWindowsAndStopService(*frame);
 }
 
 }  // namespace

@@ -70,6 +70,19 @@ class Windows : public testing::Test {
     the_port = port.get();
     ASSERT_EQ(port->PortInit(), 0);
   }
+  // `n` simulated instruments of one kind on TCP/IP, in the address list TCP Connect uses.
+  void TcpInstruments(const char* kind, int n) {
+    std::string addresses;
+    for (int i = 0; i < n; ++i) {
+      sim::InstrumentChoice c;
+      std::string error;
+      ASSERT_TRUE(sim::ParseInstrumentChoice(kind, &c, &error)) << error;
+      sim::NetEndpoint* end = simulator.AddTcp(c);
+      ASSERT_NE(end, nullptr);
+      addresses += "127.0.0.1:" + std::to_string(end->port()) + " ";
+    }
+    prefs.tcpip_addr = addresses;
+  }
   std::vector<vekInstDialog*> WindowsOpen() { return frame->Client()->InstrumentWindows(); }
   std::string Status() { return frame->statusBar()->currentMessage().toStdString(); }
   void Poll(const std::vector<int>& list) {
