@@ -11,6 +11,7 @@
 #include "fake_ddeml.h"
 #include "instrument/inst.h"
 #include "instrument/item_texts.h"
+#include "raise_on_exit.h"
 #include "test_support.h"
 
 namespace {
@@ -44,9 +45,13 @@ TEST(ServiceThreads, AnswersAndAdvisesWhileLinkThreadsWork) {
   ASSERT_TRUE(inst.RegisterTopic("64C"));
   ASSERT_TRUE(service.StartAdvise(1, "64C", "ERec"));
 
+  // The threads join however the test ends (jthread), told to stop first (`stop_at_end`); a
+  // failed check on the link thread ends the loop below instead of leaving it waiting.
   std::atomic<bool> stop{false};
+  std::atomic<bool> link_ended{false};
   std::atomic<int> parses{0};
-  std::thread link([&] {
+  std::jthread link([&] {
+    RaiseOnExit ended(link_ended);
     std::string rows;
     for (int i = 0; i < 7; ++i) rows += "12:0" + std::to_string(i) + " 03-15-24 " + std::to_string(i) + ".5 7\n";
     for (int n = 0; !stop; ++n) {
@@ -61,17 +66,18 @@ TEST(ServiceThreads, AnswersAndAdvisesWhileLinkThreadsWork) {
     }
   });
   // A second instrument comes and goes on its own link thread.
-  std::thread other([&] {
+  std::jthread other([&] {
     while (!stop) {
       vekInst brief;
       brief.RegisterTopic("65C");
     }
   });
+  RaiseOnExit stop_at_end(stop);
 
   // Both sides busy at once for a while: the answers go on until each side has done its share.
   int answers = 0;
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (answers < 30 || parses < 30) {
+  while ((answers < 30 || parses < 30) && !link_ended) {
     ASSERT_LT(std::chrono::steady_clock::now(), limit);
     const std::optional<std::string> rows = service.Request("64C", "lrec(0, 2000)");
     ASSERT_TRUE(rows);
