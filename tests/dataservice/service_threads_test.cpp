@@ -11,7 +11,6 @@
 #include "fake_ddeml.h"
 #include "instrument/inst.h"
 #include "instrument/item_texts.h"
-#include "raise_on_exit.h"
 #include "test_support.h"
 
 namespace {
@@ -45,39 +44,50 @@ TEST(ServiceThreads, AnswersAndAdvisesWhileLinkThreadsWork) {
   ASSERT_TRUE(inst.RegisterTopic("64C"));
   ASSERT_TRUE(service.StartAdvise(1, "64C", "ERec"));
 
-  // The threads join however the test ends (jthread), told to stop first (`stop_at_end`); a
-  // failed check on the link thread ends the loop below instead of leaving it waiting.
   std::atomic<bool> stop{false};
-  std::atomic<bool> link_ended{false};
   std::atomic<int> parses{0};
-  std::jthread link([&] {
-    RaiseOnExit ended(link_ended);
+  std::atomic<int> link_faults{0};
+  // Jobs as the link's thread runs them: a download piece, then a values refresh; each job's
+  // end publishes what it changed.
+  std::thread link([&] {
     std::string rows;
     for (int i = 0; i < 7; ++i) rows += "12:0" + std::to_string(i) + " 03-15-24 " + std::to_string(i) + ".5 7\n";
     for (int n = 0; !stop; ++n) {
-      ASSERT_EQ(inst.ParseRecResponse(inst.lrec, rows.c_str(), 7, false), 7);
+      if (inst.ParseRecResponse(inst.lrec, rows.c_str(), 7, false) != 7) link_faults++;
       if (inst.lrec.count > 1500) {
-        auto lock = inst.StoreLock();
         inst.lrec.count = 0;
+        inst.Changed(inst.lrec);
       }
+      inst.PublishSnapshot();
       const std::string values = "12:00 03-15-24 " + std::to_string(n) + ".25 1\n";
-      ASSERT_EQ(inst.ParseRecResponse(inst.erec, values.c_str(), 1, false, true), 1);
+      if (inst.ParseRecResponse(inst.erec, values.c_str(), 1, false, true) != 1) link_faults++;
+      inst.PublishSnapshot();
       parses++;
     }
   });
   // A second instrument comes and goes on its own link thread.
-  std::jthread other([&] {
+  std::thread other([&] {
     while (!stop) {
       vekInst brief;
       brief.RegisterTopic("65C");
     }
   });
-  RaiseOnExit stop_at_end(stop);
+  // However the checks below end, the threads are stopped and joined.
+  struct Joiner {
+    std::atomic<bool>& stop;
+    std::thread& a;
+    std::thread& b;
+    ~Joiner() {
+      stop = true;
+      if (a.joinable()) a.join();
+      if (b.joinable()) b.join();
+    }
+  } joiner{stop, link, other};
 
   // Both sides busy at once for a while: the answers go on until each side has done its share.
   int answers = 0;
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((answers < 30 || parses < 30) && !link_ended) {
+  while (answers < 30 || parses < 30) {
     ASSERT_LT(std::chrono::steady_clock::now(), limit);
     const std::optional<std::string> rows = service.Request("64C", "lrec(0, 2000)");
     ASSERT_TRUE(rows);
@@ -97,6 +107,7 @@ TEST(ServiceThreads, AnswersAndAdvisesWhileLinkThreadsWork) {
   stop = true;
   link.join();
   other.join();
+  EXPECT_EQ(link_faults, 0);
   ASSERT_TRUE(service.WaitAdvised(1));
   for (const auto& a : service.state.advised) {
     EXPECT_EQ(a.thread, std::this_thread::get_id());
