@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <QTest>
 #include <cstdlib>
@@ -20,6 +23,14 @@ class Help : public testing::Test {
   void FakeOpener(const std::string& script) {
     dir.Write("xdg-open", "#!/bin/sh\n" + script + "\n");
     chmod(dir.File("xdg-open").c_str(), 0755);
+  }
+  // The fake opener wrote its process id, and that process is gone (reaped by the program).
+  bool OpenerEnded() const {
+    if (!dir.Exists("opener.pid")) return false;
+    const std::string text = dir.Read("opener.pid");
+    if (text.empty() || text.back() != '\n') return false;
+    const pid_t pid = static_cast<pid_t>(std::atoi(text.c_str()));
+    return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
   }
   TempWorkDir dir;
   ScriptedQuestions ask;
@@ -51,10 +62,11 @@ TEST_F(Help, NoBrowserIsSaidWithTheHelpFilesPath) {
 }
 
 TEST_F(Help, ABrowserThatTakesThePageSaysNothing) {
-  FakeOpener("echo \"$1\" > \"" + dir.File("opened") + "\"");
+  // The opener leaves its process id last, so the test knows when it has ended and the
+  // program has heard of its exit code.
+  FakeOpener("echo \"$1\" > \"" + dir.File("opened") + "\"; echo $$ > \"" + dir.File("opener.pid") + "\"");
   OpenHelp();
-  ASSERT_TRUE(WaitUntil([&] { return dir.Exists("opened"); }, 5000));
-  QTest::qWait(200);
+  ASSERT_TRUE(WaitUntil([&] { return OpenerEnded(); }, 10000));
   EXPECT_EQ("file://" + HelpIndexPath() + "\n", dir.Read("opened"));
   EXPECT_TRUE(ask.boxes.empty());
 }

@@ -157,14 +157,12 @@ TEST_F(MainFrame, TimerReachesInstrumentWindowsAndWindowCommands) {
   vekInstDialog* inst = OpenInstrument();
   inst->EnableRefreshTimer(1000);
   frame->Client()->FileConsole();
-  QTest::qWait(1300);
-  EXPECT_GE(inst->refresh_count, 1u);
+  EXPECT_TRUE(WaitUntil([&] { return inst->refresh_count >= 1u; }, 10000));
   frame->Execute(24366);
   EXPECT_TRUE(frame->Client()->Children()[0]->isMinimized());
   EXPECT_FALSE(console_frame->isMinimized());
   frame->Execute(24365);
-  QTest::qWait(10);
-  EXPECT_FALSE(frame->Client()->AnyInstrument());
+  EXPECT_TRUE(WaitUntil([&] { return !frame->Client()->AnyInstrument(); }, 10000));
   EXPECT_NE(nullptr, console_frame);
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/single_instance.h"
+#include "child_process.h"
 #include "private_bus.h"
 #include "test_support.h"
 
@@ -24,17 +25,19 @@ TEST(SingleInstance, SecondStartSaysItAndEndsWithSuccess) {
   // Its data service has a bus of its own: no other test holds the name there.
   env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(PrivateSessionBus()));
 
+  // A QProcess kills what it started when it goes; EndWithTest covers a test killed outright.
   QProcess first;
   first.setProcessEnvironment(env);
+  EndWithTest(first);
   first.start(TAVOX_BINARY, {});
   ASSERT_TRUE(first.waitForStarted());
   // The first listens once it runs.
   const std::string socket = "tavox-" + std::to_string(getuid()) + ".socket";
-  for (int i = 0; i < 100 && !dir.Exists(socket); ++i) QTest::qWait(50);
-  ASSERT_TRUE(dir.Exists(socket));
+  ASSERT_TRUE(WaitUntil([&] { return dir.Exists(socket); }, 30000));
 
   QProcess second;
   second.setProcessEnvironment(env);
+  EndWithTest(second);
   second.start(TAVOX_BINARY, {});
   ASSERT_TRUE(second.waitForFinished(10000));
   EXPECT_EQ(0, second.exitCode());

@@ -46,16 +46,18 @@ TEST_F(BusService, AnAdviseLoopFollowsNewValuesOfASimulatedInstrument) {
   const QString topic = QString::fromStdString(t.inst->inst_name);
 
   QProcess monitor;
+  EndWithTest(monitor);
   monitor.start("gdbus", {"monitor", "--session", "--dest", dde_bus::kBusName, "--object-path", dde_bus::kObjectPath});
   ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.readAllStandardOutput().contains("is owned by"); }, 5000));
   QProcess follower;
+  EndWithTest(follower);
   follower.start(TAVOX_DDE, {"advise", topic, "erec"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return t.inst->erec_advise == 1; }, 5000)) << follower.readAllStandardError().toStdString();
 
   // The instrument's link thread: new values, each parsed into erec as the window's values
   // command does.
   std::vector<std::string> sent;
-  std::thread link([&] {
+  std::jthread link([&] {
     for (const char* coef : {"1.250", "1.500"}) {
       ASSERT_EQ(t.Send(std::string("Set No Coef ") + coef), 0);
       // The window's own values refresh.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "child_process.h"
 #include "dataservice/bus/bus_names.h"
 
 struct ClientRun {
@@ -20,6 +21,7 @@ struct ClientRun {
 // Runs a client to its end while this thread goes on serving.
 inline ClientRun RunClient(const QString& program, const QStringList& args, int ms = 15000) {
   QProcess p;
+  EndWithTest(p);
   p.start(program, args);
   ClientRun run;
   if (!p.waitForStarted(5000)) return run;

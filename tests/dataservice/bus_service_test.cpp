@@ -186,6 +186,7 @@ TEST_F(BusService, ThePythonExampleOfTheHelpPage) {
   script.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&amp;", "&");
 
   QProcess python;
+  EndWithTest(python);
   python.start("/usr/bin/python3", {"-c", script});
   QString out;
   auto read = [&] {

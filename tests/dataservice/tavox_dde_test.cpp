@@ -42,6 +42,10 @@ ClientRun RunOnTerminal(std::vector<std::string> args) {
         return ended && n <= 0;
       },
       15000);
+  if (spawned == 0 && !ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
   close(master);
   if (spawned == 0 && WIFEXITED(status)) run.exit = WEXITSTATUS(status);
   return run;
@@ -121,6 +125,7 @@ TEST_F(BusService, TavoxDdeEscapesControlBytesOnlyOnATerminal) {
 TEST_F(BusService, TavoxDdeEndsWhenTavoxEnds) {
   AddInstrument("64C");
   QProcess follower;
+  EndWithTest(follower);
   follower.start(TAVOX_DDE, {"advise", "64C", "ERec"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return inst->erec_advise == 1; }, 5000));
   inst.reset();

@@ -59,6 +59,8 @@ class ScriptedPeer {
     std::lock_guard<std::mutex> lock(mutex_);
     return raw_;
   }
+  // Replies sent whole, their last piece included.
+  int RepliesSent() const { return replies_sent_.load(); }
 
   static void SendAll(int fd, const std::string& bytes) {
     size_t done = 0;
@@ -116,6 +118,7 @@ class ScriptedPeer {
           if (i > 0 && reply.gap_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.gap_ms));
           SendAll(fd_, reply.pieces[i]);
         }
+        replies_sent_++;
       }
     }
   }
@@ -127,6 +130,7 @@ class ScriptedPeer {
   std::string raw_;
   std::mutex mutex_;
   std::atomic<bool> stop_{false};
+  std::atomic<int> replies_sent_{0};
   std::thread thread_;
 };
 
@@ -169,6 +173,7 @@ class LoopbackPeer {
   }
   std::vector<std::string> Commands() { return peer_.Commands(); }
   std::string Raw() { return peer_.Raw(); }
+  int RepliesSent() const { return peer_.RepliesSent(); }
   // Drops the connection (the instrument went away).
   void Hangup() {
     if (acceptor_.joinable()) acceptor_.join();

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 
+#include "child_process.h"
 #include "instwindow/line_watch.h"
+#include "session/exchange_queue.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -68,8 +70,10 @@ class Cable {
       : program_end_(std::move(program_end)), instrument_end_(std::move(instrument_end)) {}
   ~Cable() { Unplug(); }
   bool Plug() {
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      EndWithParent(parent, SIGTERM);
       const int quiet = open("/dev/null", O_WRONLY);
       if (quiet >= 0) dup2(quiet, 2);
       const std::string a = "PTY,raw,echo=0,link=" + program_end_, b = "PTY,raw,echo=0,link=" + instrument_end_;
@@ -121,7 +125,8 @@ TEST_F(Windows, UnpluggedSerialAdapterIsOpenedAgainWhenItIsBack) {
   })) << console.Text();
   EXPECT_TRUE(banner->isVisible());
   for (int i = 0; i < 5; i++) w->EvTimer();  // no device: nothing is tried, nothing is said
-  QTest::qWait(50);
+  // Whatever the ticks queued has run and what it said has arrived before the device is back.
+  ASSERT_TRUE(WaitUntil([&] { return !serial_queue || !serial_queue->Busy(); }));
 
   ASSERT_TRUE(cable.Plug());
   ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &nox[0], &error));

@@ -103,7 +103,8 @@ TEST_F(Esc8832Inst, BinaryBlockHoldingCrInPiecesIsReadToItsLength) {
 TEST_F(Esc8832Inst, LeftoversOfAnEarlierReplyAreDroppedBeforeTheNextCommand) {
   Serve({PeerReply({"set mode remote ok\r", "set mode remote ok\r"}, 40), "date 12-16-26\r"});
   EXPECT_EQ(Exchange("Set Mode Remote"), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // The second copy is on its way only after the exchange has taken the first.
+  ASSERT_TRUE(WaitUntil([&] { return logger.RepliesSent() >= 1; }, 10000));
   EXPECT_EQ(Exchange("Date"), 0);
   EXPECT_STREQ(inst->ResponseBuffer(true), "date 12-16-26\r");
 }

@@ -104,7 +104,7 @@ TEST_F(ModemTest, WriteAssemblesPrefixSuffixAndPauses) {
   EXPECT_GE(ElapsedMs(start), 1490) << "three pause characters, 1.5 s";
   modem.modem_suffix = "";
   EXPECT_EQ(modem.Write("X", false, true), 0);
-  SleepMs(100);
+  EXPECT_TRUE(WaitUntil([&] { return peer->Raw().size() >= 11; }, 10000));
   EXPECT_EQ(peer->Raw(), "ATI0\rAB\rATX") << "no pause character and no suffix on the line";
 
   EXPECT_EQ(modem.Write(nullptr, false, true), GCPP_NOT_SUPPORTED);
@@ -116,7 +116,7 @@ TEST_F(ModemTest, WriteAssemblesPrefixSuffixAndPauses) {
 TEST_F(ModemTest, ResponseWaitPositiveJustPauses) {
   modem.link = port.Link();
   pty.Send("OK\r\n");
-  SleepMs(50);
+  ASSERT_TRUE(WaitUntil([&] { return port.Link()->RxCount() == 4; }, 10000));
   modem.response_wait = 200;
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(modem.Write("E0", true, true), 0);
@@ -147,7 +147,7 @@ TEST_F(ModemTest, GetModemInputSplitsLines) {
   char c;
   EXPECT_EQ(modem.MaybeGetModemChar(&c), 0);
   pty.Send("Z");
-  SleepMs(50);
+  ASSERT_TRUE(WaitUntil([&] { return port.Link()->RxCount() >= 1; }, 10000));
   EXPECT_EQ(modem.MaybeGetModemChar(&c), 1);
   EXPECT_EQ(c, 'Z');
 }
@@ -177,7 +177,7 @@ TEST_F(ModemTest, DialSendsTheNumberWithoutWaiting) {
   EXPECT_EQ(modem.Dial("5551234"), 0);
   EXPECT_EQ(modem.dialed, 1);
   EXPECT_EQ(modem.busy, 0);
-  SleepMs(100);
+  ASSERT_TRUE(WaitUntil([&] { return !peer->Lines().empty(); }, 10000));
   EXPECT_EQ(peer->Lines().at(0), "ATDT5551234");
 
   modem.modem_dial = "";

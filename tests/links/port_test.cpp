@@ -193,7 +193,7 @@ TEST_F(PortTest, FlushesDropQueuedBytesAndRefuseAClosedPort) {
   Open();
   prefs.report_inst_traffic = 1;
   pty.Send(std::string("old\0reply", 9));
-  SleepMs(50);
+  ASSERT_TRUE(WaitUntil([&] { return port.Link()->RxCount() == 9; }, 10000));
   EXPECT_EQ(port.FlushRx(), 0);
   EXPECT_EQ(port.Link()->RxCount(), 0);
   EXPECT_TRUE(console.Has("oldreply")) << "zero bytes are not echoed";

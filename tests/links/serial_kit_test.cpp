@@ -226,8 +226,7 @@ TEST_F(SerialKitTest, ReadsWaitAsleepUntilTheirTimeOut) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "abc");
 
   pty.Send("xyz");
-  SleepMs(50);
-  EXPECT_EQ(link.RxCount(), 3);
+  EXPECT_TRUE(WaitUntil([&] { return link.RxCount() == 3; }, 10000));
   EXPECT_EQ(link.Discard(KitQueue::kRx), 0);
   EXPECT_EQ(link.RxCount(), 0);
 }

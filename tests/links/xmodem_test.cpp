@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "child_process.h"
 #include "links/port.h"
 #include "links/serial.h"
 #include "serial_pty.h"
@@ -31,14 +32,16 @@ class RxReceiver {
     std::string pty = "PTY,raw,echo=0,link=" + link;
     // rx writes only below its working directory.
     std::string exec = "EXEC:rx " + rx_options + " -b -q " + out;
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      EndWithParent(parent, SIGTERM);  // timeout hands it on to socat and rx
       if (chdir(dir.c_str()) != 0) _exit(126);
       execlp("timeout", "timeout", "20", "socat", pty.c_str(), exec.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     struct stat st {};
-    for (int i = 0; i < 300 && lstat(link.c_str(), &st) != 0; i++) SleepMs(10);
+    WaitUntil([&] { return lstat(link.c_str(), &st) == 0; });
   }
   ~RxReceiver() {
     if (pid_ > 0 && !waited_) {

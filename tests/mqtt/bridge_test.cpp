@@ -130,6 +130,7 @@ TEST(MqttBridge, StatusesAreRetainedAndTheLastWillSaysOffline) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TAVOX_MQTT_CHILD_PORT", QString::number(broker.port()));
   child.setProcessEnvironment(env);
+  EndWithTest(child);
   child.start(QCoreApplication::applicationFilePath(),
               {"--gtest_filter=MqttChild.DISABLED_PublishUntilKilled", "--gtest_also_run_disabled_tests"});
   {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "test_support.h"
 
 inline uint16_t FreeLoopbackPort() {
@@ -75,6 +76,8 @@ class Broker {
                             ? QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/local/sbin"})
                             : QStandardPaths::findExecutable("mosquitto");
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test process that is killed (its time is up) or crashes takes its broker along.
+    EndWithTest(process_);
     process_.start(exe, {"-c", QString::fromStdString(dir_ + "mosquitto.conf")});
     if (!process_.waitForStarted(5000)) return false;
     return WaitUntil([&] { return PortAccepts(port_); }, 10000);
@@ -83,7 +86,9 @@ class Broker {
   void Stop() {
     if (process_.state() == QProcess::NotRunning) return;
     kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-    process_.waitForFinished(10000);
+    if (process_.waitForFinished(10000)) return;
+    process_.kill();
+    process_.waitForFinished(5000);
   }
   uint16_t port() const { return port_; }
   std::string Log() const {

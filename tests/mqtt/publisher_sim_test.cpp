@@ -76,7 +76,7 @@ TEST(MqttPublisher, TheValuesOfARefreshArriveAsJsonWithTheWindowsFields) {
   ASSERT_TRUE(WaitUntil([&] { return CurrentMqttBridge()->Connected(); }));
 
   // Two refreshes on the link's thread, as the window's values command parses them.
-  std::thread link([&] {
+  std::jthread link([&] {
     for (const char* coef : {"1.250", "1.500"}) {
       ASSERT_EQ(t.Send(std::string("Set No Coef ") + coef), 0);
       // The window's own values refresh.

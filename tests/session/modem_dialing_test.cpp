@@ -169,8 +169,13 @@ TEST_F(DialingTest, ModemLinesAreShownOneAtATimeAndLongOnesInPieces) {
   d.Open();
   ASSERT_TRUE(d.IdleAction());
   pty.Send("\r\nRINGING\r\n" + std::string(200, 'z') + "\r");
-  SleepMs(100);
-  ASSERT_TRUE(d.IdleAction());
+  // Turns as the dialog's loop takes them, until the last piece is on show.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (d.shown_response != std::string(70, 'z') && std::chrono::steady_clock::now() < until) {
+    pollfd p{d.WakeFd(), POLLIN, 0};
+    poll(&p, 1, 100);
+    ASSERT_TRUE(d.IdleAction());
+  }
   ASSERT_GE(d.responses.size(), 4u);
   EXPECT_EQ(d.responses[0], "") << "opening empties Modem Response";
   EXPECT_NE(std::find(d.responses.begin(), d.responses.end(), "RINGING"), d.responses.end());

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "child_process.h"
+
 // A PDF file read back with poppler's tools.
 
 // The text of one page (1-based), or of every page with 0, as pdftotext lays it out.
@@ -13,6 +15,7 @@ inline QString PdfText(const QString& path, int page = 0) {
   if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
   args << path << "-";
   QProcess p;
+  EndWithTest(p);
   p.start("pdftotext", args);
   p.waitForFinished(30000);
   return QString::fromUtf8(p.readAllStandardOutput());
@@ -24,6 +27,7 @@ inline QString PdfInfo(const QString& path, const QString& key, int page = 0) {
   if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
   args << path;
   QProcess p;
+  EndWithTest(p);
   p.start("pdfinfo", args);
   p.waitForFinished(30000);
   const QString out = QString::fromUtf8(p.readAllStandardOutput());

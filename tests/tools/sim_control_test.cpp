@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "child_process.h"
 #include "links/serial.h"
 #include "links/xmodem.h"
 #include "sim_harness.h"
@@ -101,9 +102,12 @@ TEST(SimScreen, PacksRunsOfZeroAndFfOnly) {
 TEST(SimProcess, PrintsWhereItListensAndStopsOnSigterm) {
   int out[2];
   ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
+  const pid_t parent = getpid();
+  ChildGuard sim(fork());
+  const pid_t pid = sim.pid();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    EndWithParent(parent);
     dup2(out[1], 1);
     close(out[0]);
     execl(TAVOX_SIM_BINARY, "tavox-sim", "--tcp", "127.0.0.1:0=nox-family", "--serial", "co:3", nullptr);
@@ -140,7 +144,7 @@ TEST(SimProcess, PrintsWhereItListensAndStopsOnSigterm) {
   const auto start = std::chrono::steady_clock::now();
   kill(pid, SIGTERM);
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(sim.Wait(&status), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   close(out[0]);
@@ -209,10 +213,7 @@ TEST(SimFamily, KeepsTheFirmwareImageFromTheFirmwarePort) {
   ASSERT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
   close(fd);
   sim::Received got;
-  for (int i = 0; i < 100 && got.firmware.empty(); i++) {
-    usleep(20000);
-    got = t.instrument->GetReceived();
-  }
+  EXPECT_TRUE(WaitUntil([&] { return !(got = t.instrument->GetReceived()).firmware.empty(); }));
   EXPECT_TRUE(got.firmware_ok);
   EXPECT_EQ(got.firmware_size, 10000u);
   EXPECT_EQ(got.firmware, image);
@@ -247,10 +248,7 @@ TEST(SimSerial, TakesFirmwareByXmodemAfterTheAckHandshake) {
   Xmodem1K sender(*port.Link());
   EXPECT_EQ(sender.Send(image_path), 0);
   sim::Received got;
-  for (int i = 0; i < 100 && got.firmware.empty(); i++) {
-    usleep(20000);
-    got = t.instrument->GetReceived();
-  }
+  EXPECT_TRUE(WaitUntil([&] { return !(got = t.instrument->GetReceived()).firmware.empty(); }));
   EXPECT_TRUE(got.firmware_ok);
   EXPECT_EQ(got.firmware, image);
 }

@@ -112,11 +112,13 @@ TEST_F(RestoreTest, ABrokenBackupIsRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(console.Has(c.why)) << c.why << "\n" << console.Text();
   }
   EXPECT_TRUE(console.Has("Restore file " + dir.File("broken.tbf") + " is no configuration backup"));
-  SleepMs(50);
-  EXPECT_TRUE(peer.Commands().empty());
 
   EXPECT_EQ(RestoreFile(*inst, "missing.tbf"), -1);
   EXPECT_TRUE(console.Has("Can't open/create Restore file " + dir.File("missing.tbf")));
+  // A command after them on the same connection: once it is there, whatever they sent is too.
+  ASSERT_EQ(inst->SendCommand("Program No"), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !peer.Commands().empty(); }));
+  EXPECT_EQ(peer.Commands(), std::vector<std::string>{"Program No"});
 }
 
 TEST_F(RestoreTest, TheMenuCommandAsksForTheFile) {
@@ -147,7 +149,7 @@ TEST_P(RestoreSimTest, TheInstrumentTakesTheBackup) {
   ASSERT_EQ(RestoreFrom(*target.inst, target.dir.File("cal.tbf"), progress.Callback(), cancel, QuickPauses()), 0)
       << console.Text();
   sim::Received got;
-  for (int i = 0; i < 200 && (got = target.instrument->GetReceived()).restores == 0; i++) SleepMs(10);
+  EXPECT_TRUE(WaitUntil([&] { return (got = target.instrument->GetReceived()).restores != 0; }));
   EXPECT_EQ(got.restores, 1);
   auto files = target.instrument->Files();
   EXPECT_EQ(files["calib.cfg"], "# restored\ncoef 1.250\n");
@@ -167,7 +169,10 @@ TEST_F(RestoreTest, ThroughTheLoggerNothingIsSentAfterTheFileIsOpened) {
   ASSERT_TRUE(target.simulator.log().Open(dir.File("frames.log")));
   EXPECT_EQ(RestoreFile(*target.inst, "cal.tbf"), -1);
   EXPECT_TRUE(console.Has("Restore file name: " + dir.File("cal.tbf"))) << console.Text();
-  SleepMs(100);
-  EXPECT_EQ(dir.Read("frames.log"), "") << "not a byte to the logger";
+  // An exchange after it on the same connection: once its frame is logged, anything sent
+  // before it would be too.
+  ASSERT_EQ(target.Send("Program No"), 0) << console.Text();
+  const std::string log = dir.Read("frames.log");
+  EXPECT_NE(log.substr(0, log.find('\n')).find("Program No"), std::string::npos) << "not a byte to the logger\n" << log;
   EXPECT_EQ(target.instrument->GetReceived().restores, 0);
 }

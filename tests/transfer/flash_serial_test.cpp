@@ -6,6 +6,7 @@
 
 #include <future>
 
+#include "child_process.h"
 #include "links/link_errors.h"
 #include "links/port.h"
 #include "links/xmodem.h"
@@ -21,8 +22,10 @@ namespace {
 int RunRx(int master, const std::string& dir, const std::string& out) {
   const int flags = fcntl(master, F_GETFL);
   fcntl(master, F_SETFL, flags & ~O_NONBLOCK);
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    EndWithParent(parent, SIGTERM);  // timeout hands it on to socat and rx
     if (chdir(dir.c_str()) != 0) _exit(126);
     dup2(master, 3);
     fcntl(3, F_SETFD, 0);  // dup2 onto itself keeps close-on-exec
@@ -56,11 +59,19 @@ class FlashSerialPtyTest : public FlashSerialTest {
     ASSERT_TRUE(pty.ok());
     ASSERT_EQ(port.PortInit(), 0) << console.Text();
   }
-  std::future<int> Start(const std::string& path, int address, long size) {
-    return std::async(std::launch::async, [=, this] {
+  // The transfer runs on a thread of its own; a test that ends early cancels it in TearDown
+  // instead of waiting out its time-outs.
+  std::future<int>& Start(const std::string& path, int address, long size) {
+    job = std::async(std::launch::async, [=, this] {
       return ProgramFlashSerial(port, path, address, size, progress.Callback(), cancel, pauses);
     });
+    return job;
   }
+  void TearDown() override {
+    cancel = true;
+    if (job.valid()) job.wait();
+  }
+  std::future<int> job;
   PtyPair pty{3};
   vekPort port{3, 115200, 8, 1, 'N', 0};
 };
@@ -78,16 +89,16 @@ TEST_F(FlashSerialPtyTest, HandshakeWithStrayBytesAWrongSecondByteThenHeaderAndR
   const long size = 0x012345;
   const std::string image = RandomBytes(size, 11);
   dir.Write("image.cramfs", image);
-  auto result = Start(dir.File("image.cramfs"), 1, size);
+  auto& result = Start(dir.File("image.cramfs"), 1, size);
 
   // Address 1 goes on the wire as the byte 129.
   EXPECT_EQ(pty.Receive(3000, 30), "\x81" "set program firmware serial\r\n");
   pty.Send("set program firmware serial ok\r");
-  SleepMs(300);  // the program settles and empties its queues
+  // The program empties its queues before it waits for the ACK: what comes earlier is lost.
+  ASSERT_TRUE(WaitUntil([&] { return progress.Said("waiting for the instrument's ACK"); }));
   pty.Send("xy\x06");
   EXPECT_EQ(pty.Receive(3000, 1), "\x06") << "stray bytes before the first ACK are skipped";
   pty.Send("Z");
-  SleepMs(50);
   pty.Send("q\x06");
   EXPECT_EQ(pty.Receive(3000, 1), "\x06") << "a wrong second byte starts the handshake over";
   pty.Send("\x06");
@@ -116,7 +127,7 @@ TEST_F(FlashSerialPtyTest, HandshakeWithStrayBytesAWrongSecondByteThenHeaderAndR
 
 TEST_F(FlashSerialPtyTest, AShortReplyStopsBeforeTheHandshake) {
   dir.Write("image.bin", "abc");
-  auto result = Start(dir.File("image.bin"), 0, 3);
+  auto& result = Start(dir.File("image.bin"), 0, 3);
   EXPECT_EQ(pty.Receive(3000, 29), "set program firmware serial\r\n") << "address 0 sends no address byte";
   pty.Send("set prog\r");
   EXPECT_EQ(result.get(), -1);
@@ -127,7 +138,7 @@ TEST_F(FlashSerialPtyTest, AShortReplyStopsBeforeTheHandshake) {
 TEST_F(FlashSerialPtyTest, AMissingAckEndsWithTheTimeout) {
   pauses.ack_ms = 200;
   dir.Write("image.bin", "abc");
-  auto result = Start(dir.File("image.bin"), 0, 3);
+  auto& result = Start(dir.File("image.bin"), 0, 3);
   pty.Receive(3000, 29);
   pty.Send("set program firmware serial ok\r");
   EXPECT_EQ(result.get(), GCPP_TIMEOUT);
@@ -155,8 +166,7 @@ TEST_F(FlashSerialTest, TheWholeCommandAgainstTheSimulator) {
   EXPECT_EQ(ask.boxes[0].text, "Update to Ostrine Model Type 65v Version 7.0+ ?");
 
   sim::Received got;
-  for (int i = 0; i < 300 && !(got = target.instrument->GetReceived()).firmware_ok; i++) SleepMs(10);
-  EXPECT_TRUE(got.firmware_ok);
+  EXPECT_TRUE(WaitUntil([&] { return (got = target.instrument->GetReceived()).firmware_ok; }));
   EXPECT_EQ(got.firmware, image);
   // The line goes on serving the instrument afterwards.
   EXPECT_EQ(target.Send("Program No"), 0) << console.Text();

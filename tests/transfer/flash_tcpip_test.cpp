@@ -41,9 +41,8 @@ TEST_F(FlashTcpTest, TenThousandBytesGoAsHeaderAndThreeBlocks) {
   ASSERT_EQ(Flash(peer.Host(), "image.bin"), 0) << console.Text();
 
   const size_t whole = 28 + 3 * 4096;
-  std::string got = peer.WaitReceived(9, whole);
-  SleepMs(50);
-  got = peer.Received(9);
+  ASSERT_TRUE(peer.WaitEnded(9, 1));
+  const std::string got = peer.Received(9);
   ASSERT_EQ(got.size(), whole) << "a 28-byte header and three 4096-byte blocks";
   const FlashHeader header = TcpFlashHeader(10000);
   EXPECT_EQ(got.substr(0, 28), std::string(reinterpret_cast<const char*>(header.data()), 28));
@@ -79,8 +78,7 @@ TEST_F(FlashTcpTest, TheWholeCommandAgainstTheSimulator) {
   EXPECT_TRUE(console.Has("Firmware Update OK"));
 
   sim::Received got;
-  for (int i = 0; i < 200 && !(got = inst->GetReceived()).firmware_ok; i++) SleepMs(10);
-  EXPECT_TRUE(got.firmware_ok);
+  EXPECT_TRUE(WaitUntil([&] { return (got = inst->GetReceived()).firmware_ok; }));
   EXPECT_EQ(got.firmware_size, 9000u);
   EXPECT_EQ(got.firmware, image);
 }
@@ -93,6 +91,8 @@ TEST_F(FlashTcpTest, ServiceModeRefusalSendsNothing) {
   // The console breaks lines at 127 characters.
   EXPECT_TRUE(console.Has("error set program firmware ethernet refused, service mode on, be sure Service Mode is"))
       << console.Text();
+  // Nothing is to come, so there is no event to wait for: a short look for a header that should
+  // not be on its way.
   SleepMs(100);
   EXPECT_TRUE(target.instrument->GetReceived().firmware_header.empty());
 }
@@ -114,13 +114,15 @@ TEST_F(FlashTcpTest, AnImageOverAThousandBlocksIsRefusedBeforeAnythingIsSent) {
   WriteImage(dir.File("huge.bin"), 1000 * 4096 + 1);
   EXPECT_EQ(Flash(peer.Host(), "huge.bin"), -1);
   EXPECT_TRUE(console.Has("does not fit the 1000 blocks")) << console.Text();
-  SleepMs(50);
-  EXPECT_TRUE(peer.Commands().empty()) << "the instrument stays in its normal mode";
 
   // A thousand blocks exactly still go.
   WriteImage(dir.File("max.bin"), 1000 * 4096);
   EXPECT_EQ(Flash(peer.Host(), "max.bin"), 0) << console.Text();
-  EXPECT_EQ(peer.WaitReceived(9, 28 + 4096000).size(), 28u + 4096000u);
+  ASSERT_TRUE(peer.WaitEnded(9, 1));
+  EXPECT_EQ(peer.Received(9).size(), 28u + 4096000u);
+  // By now the peer has read whatever the refused image might have sent first.
+  EXPECT_EQ(peer.Commands(), std::vector<std::string>{"set program firmware ethernet"})
+      << "the refused image leaves the instrument in its normal mode";
 }
 
 TEST_F(FlashTcpTest, FailuresToReachTheInstrument) {
@@ -145,6 +147,6 @@ TEST_F(FlashTcpTest, CancelStopsBetweenBlocks) {
   FILE* f = fopen(dir.File("image.bin").c_str(), "rb");
   EXPECT_EQ(ProgramFlash(peer.Host(), f, 40 * 4096, stop_at_three, cancel, pauses), -1);
   fclose(f);
-  SleepMs(100);
+  ASSERT_TRUE(peer.WaitEnded(9, 1));
   EXPECT_EQ(peer.Received(9).size(), 28u + 3 * 4096);
 }

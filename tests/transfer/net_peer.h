@@ -84,6 +84,18 @@ class NetPeer {
     std::lock_guard<std::mutex> lock(mutex_);
     return accepted_[offset == 0 ? 0 : offset == 8 ? 1 : 2];
   }
+  // Waits until n connections on port + offset have ended: all they carried has come.
+  bool WaitEnded(int offset, int n, int ms = 15000) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (ended_[offset == 0 ? 0 : offset == 8 ? 1 : 2] >= n) return true;
+      }
+      if (std::chrono::steady_clock::now() >= until) return false;
+      SleepMs(5);
+    }
+  }
 
   uint16_t port = 0;
   std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
@@ -177,6 +189,10 @@ class NetPeer {
       for (size_t i = conns_.size(); i-- > 0;) {
         if (!p[4 + i].revents) continue;
         if (!Serve(conns_[i])) {
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ended_[conns_[i].role]++;
+          }
           close(conns_[i].fd);
           conns_.erase(conns_.begin() + static_cast<long>(i));
         }
@@ -200,4 +216,5 @@ class NetPeer {
   std::string data_[2];
   std::vector<std::string> commands_;
   int accepted_[3] = {0, 0, 0};
+  int ended_[3] = {0, 0, 0};
 };

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ inline void WriteImage(const std::string& path, long size, long at = -1, const s
 }
 
 // Progress reports as they came.
+// Read `steps` once the transfer has ended; Said() while it runs on another thread.
 struct ProgressLog {
   struct Step {
     int block, blocks;
@@ -57,8 +59,18 @@ struct ProgressLog {
   };
   std::vector<Step> steps;
   TransferProgress Callback() {
-    return [this](int block, int blocks, const std::string& status) { steps.push_back({block, blocks, status}); };
+    return [this](int block, int blocks, const std::string& status) {
+      std::lock_guard lock(mutex);
+      steps.push_back({block, blocks, status});
+    };
   }
+  bool Said(const std::string& status) {
+    std::lock_guard lock(mutex);
+    for (const Step& s : steps)
+      if (s.status == status) return true;
+    return false;
+  }
+  std::mutex mutex;
 };
 
 // A family instrument reached over TCP/IP at a NetPeer.
