@@ -12,6 +12,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -172,6 +173,16 @@ BENCHMARK(BM_AdviseReachesTheSubscriber)->Unit(benchmark::kMillisecond)->UseReal
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  // Without a session bus the service cannot start and every wait would last to its limit.
+  bool bus = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+  if (bus) {
+    bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "bench-probe").isConnected();
+    QDBusConnection::disconnectFromBus("bench-probe");
+  }
+  if (!bus) {
+    std::fprintf(stderr, "bench_dataservice: no session bus; run it inside dbus-run-session\n");
+    return 1;
+  }
   benchmark::RunSpecifiedBenchmarks();
   return 0;
 }

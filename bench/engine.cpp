@@ -1,6 +1,7 @@
 // The window thread stays on time while 16 instruments on one serial line are read through the
 // exchange engine. A 10 ms timer on the window thread measures its own lateness; the simulator
-// runs as its own process so that the CPU counted is the program's.
+// runs as its own process so that the CPU counted is the program's, less the timer's own CPU
+// measured first without traffic.
 #include <benchmark/benchmark.h>
 
 #include "cpu_time.h"
@@ -42,9 +43,11 @@ Lateness MeasureTimer(int seconds, const std::function<void()>& each_second) {
   });
   tick.start(10);
   QTimer second;
-  QObject::connect(&second, &QTimer::timeout, each_second);
-  second.start(1000);
-  if (each_second) each_second();
+  if (each_second) {
+    QObject::connect(&second, &QTimer::timeout, each_second);
+    second.start(1000);
+    each_second();
+  }
   QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
   QCoreApplication::exec();
   std::sort(late.begin(), late.end());
@@ -57,7 +60,6 @@ Lateness MeasureTimer(int seconds, const std::function<void()>& each_second) {
 }
 
 void BM_WindowTimerWhile16InstrumentsRefresh(benchmark::State& state) {
-  const bool traffic = state.range(0) != 0;
   const char* types[] = {"hcl", "nh3", "co2", "nox", "so2", "n2o", "co", "o3"};
   QString line;
   for (int i = 0; i < 16; i++) line += QString("%1%2-family:%3").arg(i ? "," : "").arg(types[i % 8]).arg(i + 1);
@@ -87,7 +89,6 @@ void BM_WindowTimerWhile16InstrumentsRefresh(benchmark::State& state) {
   std::atomic<int> exchanges{0};
   std::vector<std::atomic<bool>> queued(16);
   auto post_refreshes = [&] {
-    if (!traffic) return;
     for (int i = 0; i < 16; i++) {
       if (queued[i].exchange(true)) continue;  // a window posts its refresh only when the last is done
       queue.Post([&, i](const JobContext& job) {
@@ -98,22 +99,32 @@ void BM_WindowTimerWhile16InstrumentsRefresh(benchmark::State& state) {
       });
     }
   };
+  constexpr int kFloorSeconds = 10, kTrafficSeconds = 20;
   for (auto _ : state) {
-    const double cpu0 = CpuMs();
-    Lateness l = MeasureTimer(20, post_refreshes);
+    // The floor: the same timer and event loop without traffic. Its CPU is the timer's own and is
+    // taken off what the exchanges cost.
+    double cpu0 = CpuMs();
+    const Lateness idle = MeasureTimer(kFloorSeconds, {});
+    const double floor_per_s = (CpuMs() - cpu0) / kFloorSeconds;
+    cpu0 = CpuMs();
+    const Lateness l = MeasureTimer(kTrafficSeconds, post_refreshes);
     const double cpu = CpuMs() - cpu0;
+    const double own = std::max(0.0, cpu - floor_per_s * kTrafficSeconds);
     state.counters["timer_late_max_ms"] = l.max_ms;
     state.counters["timer_late_p99_ms"] = l.p99_ms;
+    state.counters["idle_late_max_ms"] = idle.max_ms;
+    state.counters["idle_late_p99_ms"] = idle.p99_ms;
     state.counters["exchanges"] = exchanges.load();
-    state.counters["cpu_ms_per_exchange"] = exchanges ? cpu / exchanges : 0;
-    state.counters["cpu_ms"] = cpu;
+    state.counters["floor_cpu_ms_per_s"] = floor_per_s;
+    state.counters["cpu_ms_per_exchange"] = exchanges ? own / exchanges : 0;
+    state.counters["raw_cpu_ms_per_exchange"] = exchanges ? cpu / exchanges : 0;
   }
   queue.Stop();
   the_port = nullptr;
   sim.terminate();
   sim.waitForFinished(3000);
 }
-BENCHMARK(BM_WindowTimerWhile16InstrumentsRefresh)->Arg(0)->Arg(1)->ArgName("traffic")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowTimerWhile16InstrumentsRefresh)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv) {

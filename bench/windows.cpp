@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -33,10 +34,44 @@
 #include "ui/static_bitmap.h"
 
 namespace {
-void Spin(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 50);
+constexpr const char* kPoolThread = "Thread (pooled)";  // Qt's painting helpers
+
+// Runs the event loop for `ms`, sleeping while nothing happens.
+void RunFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Runs the event loop until `done` holds (looked at every 50 ms) or `limit_ms` has passed.
+bool RunUntil(const std::function<bool()>& done, int limit_ms) {
+  QEventLoop loop;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  look.start(50);
+  QTimer::singleShot(limit_ms, &loop, &QEventLoop::quit);
+  if (!done()) loop.exec();
+  return done();
+}
+
+// A 10 ms timer on the window thread for `seconds`: its lateness in `late` (sorted).
+void TimeTimer(int seconds, std::vector<double>& late) {
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = clock.nsecsElapsed();
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    late.push_back(std::max(0.0, (now - last) / 1e6 - 10.0));
+    last = now;
+  });
+  tick.start(10);
+  RunFor(seconds * 1000);
+  tick.stop();
+  std::sort(late.begin(), late.end());
 }
 
 // The simulator with a serial line of `list`; the line's device path, or empty.
@@ -73,40 +108,38 @@ void BM_SixteenWindowsRefreshingEvery5s(benchmark::State& state) {
     vekMainFrame frame(true);
     frame.resize(1600, 1000);
     frame.show();
+    // The floor: the timer and the empty frame alone. Its CPU is taken off the windows' figure.
+    constexpr int kFloorSeconds = 10;
+    std::vector<double> idle;
+    double cpu0 = CpuMs();
+    TimeTimer(kFloorSeconds, idle);
+    const double floor_per_minute = (CpuMs() - cpu0) * 60.0 / kFloorSeconds;
+
     std::vector<int> addresses;
     for (int i = 1; i <= 16; i++) addresses.push_back(i);
     addresses.push_back(-1);
     RunPolling(&frame, addresses);
-    QElapsedTimer wait;
-    wait.start();
-    while (polling_flag && wait.elapsed() < 60000) Spin(50);
+    RunUntil([] { return !polling_flag; }, 60000);
     const size_t windows = frame.Client()->InstrumentWindows().size();
-    Spin(3000);  // first layouts and values
+    RunFor(3000);  // first layouts and values
 
-    std::vector<double> late;
     for (auto _ : state) {
       const int seconds = 60;
-      QElapsedTimer clock;
-      clock.start();
-      qint64 last = clock.nsecsElapsed();
-      QTimer tick;
-      tick.setTimerType(Qt::PreciseTimer);
-      QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        late.push_back(std::max(0.0, (now - last) / 1e6 - 10.0));
-        last = now;
-      });
-      const double cpu0 = CpuMs();
-      tick.start(10);
-      QEventLoop loop;
-      QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-      loop.exec();
-      tick.stop();
-      // The 10 ms timer itself costs CPU: measured alone below and reported beside.
-      const double cpu = CpuMs() - cpu0;
-      std::sort(late.begin(), late.end());
+      std::vector<double> late;
+      cpu0 = CpuMs();
+      const double window0 = ThreadCpuMs(), pool0 = NamedThreadsCpuMs(kPoolThread);
+      TimeTimer(seconds, late);
+      const double minutes = seconds / 60.0;
+      const double cpu = CpuMs() - cpu0, window_thread = ThreadCpuMs() - window0;
+      const double pool = NamedThreadsCpuMs(kPoolThread) - pool0;
+      const double own = std::max(0.0, cpu - floor_per_minute * minutes);
+      const double per = windows ? 1.0 / windows / minutes : 0;
       state.counters["windows"] = static_cast<double>(windows);
-      state.counters["cpu_ms_per_window_minute"] = windows ? cpu / windows / (seconds / 60.0) : 0;
+      state.counters["cpu_ms_per_window_minute"] = own * per;
+      state.counters["raw_cpu_ms_per_window_minute"] = cpu * per;
+      state.counters["floor_cpu_ms_per_minute"] = floor_per_minute;
+      state.counters["window_thread_cpu_ms_per_window_minute"] = window_thread * per;
+      state.counters["pool_cpu_ms_per_window_minute"] = pool * per;
       state.counters["timer_late_max_ms"] = late.empty() ? 0 : late.back();
       state.counters["timer_late_p99_ms"] = late.empty() ? 0 : late[late.size() * 99 / 100];
     }
@@ -155,8 +188,9 @@ void BM_OwnTimePerExchange(benchmark::State& state) {
 }
 BENCHMARK(BM_OwnTimePerExchange)->Iterations(1)->Unit(benchmark::kSecond);
 
-// One refresh of the remote screen: a packed 320 x 240 picture unpacked and drawn at twice its
-// size.
+// One refresh of the remote screen: a packed 320 x 240 picture unpacked and made ready at twice
+// its size (the link thread's share), then drawn (the window thread's). The CPU time the
+// benchmark reports is this thread's; the process's, Qt's painting helpers included, is beside.
 void BM_RemoteScreenUnpackAndPaint(benchmark::State& state) {
   std::mt19937 random(7);
   std::vector<uint8_t> packed(kScreenWidth * kScreenHeight / 4);
@@ -165,12 +199,16 @@ void BM_RemoteScreenUnpackAndPaint(benchmark::State& state) {
   bitmap.resize(kScreenWidth * 2, kScreenHeight * 2);
   QImage target(bitmap.size(), QImage::Format_RGB32);
   ScreenImage image{};
+  const double cpu0 = CpuMs(), pool0 = NamedThreadsCpuMs(kPoolThread);
   for (auto _ : state) {
     UnpackScreen(packed.data(), packed.size(), image);
-    bitmap.ShowBitmap(ScreenQImage(image), 0, 0, kScreenWidth, kScreenHeight, false);
+    bitmap.ShowReady(ScreenPicture(image, bitmap.Scale(kScreenWidth, kScreenHeight), 1.0), kScreenWidth, kScreenHeight);
     bitmap.render(&target);
     benchmark::DoNotOptimize(target.bits());
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["process_cpu_ms"] = (CpuMs() - cpu0) / n;
+  state.counters["pool_cpu_ms"] = (NamedThreadsCpuMs(kPoolThread) - pool0) / n;
 }
 BENCHMARK(BM_RemoteScreenUnpackAndPaint)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -24,6 +24,7 @@
 #include "instrument/item_edit.h"
 #include "instwindow/line_watch.h"
 #include "instwindow/record_commands.h"
+#include "instwindow/screen_text.h"
 #include "instwindow/terminal.h"
 #include "instwindow/value_items.h"
 #include "settings/preferences.h"
@@ -51,19 +52,6 @@ QPushButton* Key(QWidget* parent, int id, const QString& caption) {
   return b;
 }
 }  // namespace
-
-QImage ScreenQImage(const ScreenImage& image) {
-  QImage out(kScreenWidth, kScreenHeight, QImage::Format_Indexed8);
-  QList<QRgb> colours;
-  for (const auto& c : kScreenPalette) colours.push_back(qRgb(c[0], c[1], c[2]));
-  for (int i = 4; i < 16; i++) colours.push_back(qRgb(0, 0, 0));
-  out.setColorTable(colours);
-  for (int y = 0; y < kScreenHeight; y++) {
-    uchar* row = out.scanLine(y);
-    for (int x = 0; x < kScreenWidth; x++) row[x] = static_cast<uchar>(ScreenPixel(image, x, y));
-  }
-  return out;
-}
 
 vekInstDialog::vekInstDialog(int requested_size, FoundInstrument found, QWidget* parent)
     : QWidget(parent),
@@ -153,16 +141,16 @@ void vekInstDialog::BuildPanel(QWidget* panel, bool wide) {
   display->setFrameShape(QFrame::Panel);
   display->setFrameShadow(QFrame::Sunken);
   auto* stack = new QStackedLayout(display);
-  display_text_ = new QLabel(display);
+  display_text_ = new ScreenTextView(display);
   display_text_->setObjectName("132");
-  display_text_->setAlignment(Qt::AlignCenter);
-  display_text_->setWordWrap(true);
   screen_bitmap_ = new StaticBitmap(display, 150);
   stack->addWidget(display_text_);
   stack->addWidget(screen_bitmap_);
   stack->setCurrentWidget(family_ ? static_cast<QWidget*>(screen_bitmap_) : display_text_);
   const int scale = size == vekSmall ? 1 : 2;
   display->setMinimumSize(family_ ? QSize(160 * scale, 120 * scale) : QSize(200 + 60 * scale, 40 + 20 * scale));
+  // The picture itself gets its full size; the frame's border comes on top.
+  if (family_) screen_bitmap_->setMinimumSize(kScreenWidth * scale / 2, kScreenHeight * scale / 2);
   display->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   layout->addWidget(display, 1);
 
@@ -208,11 +196,9 @@ void vekInstDialog::BuildPanel(QWidget* panel, bool wide) {
   busy_lamp_->setFrameShape(QFrame::Panel);
   busy_lamp_->setFrameShadow(QFrame::Sunken);
   busy_lamp_->setAutoFillBackground(true);
-  QPalette lamp = busy_lamp_->palette();
-  lamp.setColor(QPalette::Window, QColor(255, 170, 0));
-  busy_lamp_->setPalette(lamp);
-  busy_lamp_->setToolTip("Talking to the instrument");
-  busy_lamp_->hide();
+  busy_lamp_->setToolTip("Lit while the window talks to the instrument");
+  lamp_lit_ = true;
+  LightBusyLamp(false);
   row->addWidget(busy_lamp_);
   side->addLayout(row);
   side->addStretch(1);
@@ -279,7 +265,7 @@ void vekInstDialog::Init(const std::string& title) {
   title_->setText(DisplayText(title));
   display_text_->setFont(FontAt(fixed_fonts, display_font, "VEKFix", 12));
   terminal_->setFont(FontAt(fixed_fonts, 1, "VEKFix", 12));
-  busy_lamp_->hide();
+  SetBusyLamp();
   if (size >= vekFull) {
     refresh_interval = prefs.inst_refresh_interval;
     realtime_enable = false;
@@ -312,14 +298,18 @@ void vekInstDialog::ShowTitles() {
   if (QWidget* frame = Frame()) frame->setWindowTitle(DisplayText(caption_));
 }
 
-void vekInstDialog::Show(const ScreenRead& screen) {
+void vekInstDialog::Show(const ScreenRead& screen, const QImage& picture) {
   if (screen.packed && screen.image) {
+    // The same screen again: nothing to draw.
+    if (shown_screen_ && *shown_screen_ == *screen.image) return;
+    shown_screen_ = screen.image;
     screen_image_ = *screen.image;
-    screen_bitmap_->ShowBitmap(ScreenQImage(screen_image_), 0, 0, kScreenWidth, kScreenHeight, false);
+    screen_bitmap_->ShowReady(picture.isNull() ? ScreenPicture(screen_image_, ScreenScale(), devicePixelRatioF()) : picture,
+                              kScreenWidth, kScreenHeight);
     return;
   }
   if (screen.text != last_screen_text) {
-    display_text_->setText(DisplayText(screen.text));
+    display_text_->SetText(DisplayText(screen.text));
     last_screen_text = screen.text.substr(0, 127);
   }
 }
@@ -515,7 +505,19 @@ void vekInstDialog::PostJob(InstSession::Job job, std::function<void()> done) {
   });
 }
 
-void vekInstDialog::SetBusyLamp() { busy_lamp_->setVisible(jobs_ > 0); }
+void vekInstDialog::SetBusyLamp() { LightBusyLamp(jobs_ > 0); }
+
+void vekInstDialog::LightBusyLamp(bool lit) {
+  // The lamp only changes colour: showing or hiding it would lay out the window, its frame and
+  // the whole work area at every job.
+  if (lit == lamp_lit_) return;
+  lamp_lit_ = lit;
+  QPalette lamp = busy_lamp_->palette();
+  lamp.setColor(QPalette::Window, lit ? QColor(255, 170, 0) : QColor(96, 80, 56));
+  busy_lamp_->setPalette(lamp);
+}
+
+int vekInstDialog::ScreenScale() const { return screen_bitmap_->Scale(kScreenWidth, kScreenHeight); }
 
 // --- Timers.
 
@@ -604,17 +606,24 @@ void vekInstDialog::IdleRefresh() {
   auto values = std::make_shared<ValueRead>();
   if (items_) values->items = items_->Items();
   auto alive = std::make_shared<int>(0);
+  // A new picture is made ready to draw on the link's thread, at the scale the control shows it.
+  auto picture = std::make_shared<QImage>();
+  const std::shared_ptr<const ScreenImage> shown = shown_screen_;
+  const int scale = family_ ? ScreenScale() : 1;
+  const qreal ratio = devicePixelRatioF();
   PostJob(
       [=](vekInst& inst, const JobContext&) {
         values->layout_read = RereadStaleLayout(inst, full, values->items);
         if (refresh) {
           *read = Update(inst, true, screen_enable);
+          if (read->result == 0 && read->packed && read->image && !(shown && *shown == *read->image))
+            *picture = ScreenPicture(*read->image, scale, ratio);
           if (with_values && !inst.stale_layout && read->result >= 0)
             values->result = ReadValues(inst, true, values->values);
         }
         if (identify) *alive = inst.SendCommandAndRead("Program No", true, false, true, true);
       },
-      [this, read, values, alive, refresh, identify] {
+      [this, read, values, alive, picture, refresh, identify] {
         refresh_in_flight_ = false;
         if (values->layout_read && items_) items_->ApplyLayout(values->items);
         values->layout_read = false;
@@ -627,7 +636,7 @@ void vekInstDialog::IdleRefresh() {
             return;
           }
           if (family_ && read->sent && keepalive_count > 0) keepalive_count = 0;
-          Show(*read);
+          Show(*read, *picture);
           ApplyValueRead(*values);
         }
         if (identify && *alive != 0) {

@@ -7,6 +7,7 @@
 #include "instrument/item_texts.h"
 #include "instrument/record_set.h"
 #include "instrument/screen_image.h"
+#include "instwindow/screen_picture.h"
 #include "session/inst_session.h"
 #include "session/polling.h"
 #include "session/value_operations.h"
@@ -20,6 +21,7 @@ class QProgressBar;
 class QPushButton;
 class LineWatch;
 class QStackedLayout;
+class ScreenTextView;
 class StaticBitmap;
 class vekGraph;
 class vekScrollBar;
@@ -46,8 +48,9 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   void ApplyInterrogation(const Interrogation& what);
   // The instrument's titles in the window and as the frame's caption.
   void ShowTitles();
-  // Shows a screen read.
-  void Show(const ScreenRead& screen);
+  // Shows a screen read; a picture already made by ScreenPicture for the control saves making it
+  // here. A picture equal to the one shown draws nothing.
+  void Show(const ScreenRead& screen, const QImage& picture = {});
 
   // --- Value items (full size).
   // A layout from interrogation or a stale-layout reread, and the values read with it.
@@ -164,6 +167,8 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   void ScheduleIdle();
   void IdleRefresh();
   void SetBusyLamp();
+  void LightBusyLamp(bool lit);
+  int ScreenScale() const;
   void SendTerminalCommand(const std::string& text);
   QWidget* Frame() const;
   void InterrogateFull();
@@ -183,12 +188,14 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   std::string long_title_;
   std::string caption_;
   ScreenImage screen_image_{};
+  std::shared_ptr<const ScreenImage> shown_screen_;  // as read; never changed once shown
+  bool lamp_lit_ = false;
   int jobs_ = 0;
   std::string inst_name_;       // for the printed pages
   bool layout_capable_ = false;
 
   QLabel* title_ = nullptr;       // 122
-  QLabel* display_text_ = nullptr;  // 132
+  ScreenTextView* display_text_ = nullptr;  // 132
   StaticBitmap* screen_bitmap_ = nullptr;  // 150
   QFrame* busy_lamp_ = nullptr;    // 135
   QCheckBox* console_box_ = nullptr;  // 133
@@ -216,6 +223,3 @@ class vekInstDialog : public QWidget, public vekItemTexts {
  public:
   const LineWatch& Line() const { return *line_watch_; }
 };
-
-// The image the screen picture shows: the bitmap with its four grey levels.
-QImage ScreenQImage(const ScreenImage& image);

@@ -1,5 +1,6 @@
 #include "ui/static_bitmap.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -11,13 +12,27 @@ StaticBitmap::StaticBitmap(QWidget* parent, int id) : QWidget(parent) {
 }
 
 void StaticBitmap::ShowBitmap(const QImage& image, int x, int y, int w, int h, bool transparent) {
+  const QRect before = Place();
   image_ = image;
   source_ = QRect(x, y, w, h);
   transparent_ = transparent;
-  update();
+  made_ready_ = false;
+  ready_ = QImage();
+  update(before | Place());
+}
+
+void StaticBitmap::ShowReady(const QImage& ready, int w, int h) {
+  const QRect before = Place();
+  image_ = ready;
+  source_ = QRect(0, 0, w, h);
+  transparent_ = false;
+  made_ready_ = true;
+  ready_ = ready;
+  update(before | Place());
 }
 
 void StaticBitmap::SetSelected(bool selected) {
+  if (framed_ == selected) return;
   framed_ = selected;
   update();
 }
@@ -44,23 +59,57 @@ QRect StaticBitmap::Destination(const QRect& d, int w, int h, bool keep_aspect, 
   return out;
 }
 
-void StaticBitmap::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), palette().button());
-  if (image_.isNull()) return;
-  const QRect dest = Destination(rect(), source_.width(), source_.height(), keep_aspect, devicePixelRatioF());
-  QImage part = image_.copy(source_);
+int StaticBitmap::Scale(int w, int h) const {
+  if (w <= 0 || h <= 0) return 1;
+  const qreal ratio = devicePixelRatioF();
+  const QRect dest = Destination(rect(), w, h, keep_aspect, ratio);
+  return std::max(1, static_cast<int>(std::lround(dest.width() * ratio / w)));
+}
+
+QRect StaticBitmap::Place() const {
+  if (image_.isNull()) return rect();
+  return Destination(rect(), source_.width(), source_.height(), keep_aspect, devicePixelRatioF());
+}
+
+void StaticBitmap::Prepare(const QRect& dest, qreal ratio) {
+  const QSize device(static_cast<int>(std::lround(dest.width() * ratio)),
+                     static_cast<int>(std::lround(dest.height() * ratio)));
+  if (!ready_.isNull() && ready_.size() == device && ready_.devicePixelRatio() == ratio) return;
+  // A ready picture made for another size is scaled whole; nearest pixels keep it sharp.
+  QImage part = made_ready_ || source_ == image_.rect() ? image_ : image_.copy(source_);
   if (transparent_) {
-    part = part.convertToFormat(QImage::Format_ARGB32);
-    const QRgb black = qRgb(Black.r, Black.g, Black.b);
+    part = part.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRgb black = qRgb(Black.r, Black.g, Black.b) & 0xFFFFFF;
     for (int yy = 0; yy < part.height(); yy++) {
       auto* row = reinterpret_cast<QRgb*>(part.scanLine(yy));
       for (int xx = 0; xx < part.width(); xx++)
-        if ((row[xx] & 0xFFFFFF) == (black & 0xFFFFFF)) row[xx] = 0;
+        if ((row[xx] & 0xFFFFFF) == black) row[xx] = 0;
+    }
+  } else {
+    part = part.convertToFormat(QImage::Format_RGB32);
+  }
+  ready_ = part.size() == device ? part : part.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  ready_.setDevicePixelRatio(ratio);
+}
+
+void StaticBitmap::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  const QRect area = e->rect();
+  if (image_.isNull() || source_.isEmpty()) {
+    p.fillRect(area, palette().button());
+  } else {
+    const qreal ratio = devicePixelRatioF();
+    const QRect dest = Destination(rect(), source_.width(), source_.height(), keep_aspect, ratio);
+    Prepare(dest, ratio);
+    // The picture covers its place: only the borders are filled, unless black shows through.
+    const QRegion fill = transparent_ ? QRegion(area) : QRegion(area) - dest;
+    for (const QRect& r : fill) p.fillRect(r, palette().button());
+    const QRect part = area & dest;
+    if (!part.isEmpty()) {
+      const QRectF from(QPointF(part.topLeft() - dest.topLeft()) * ratio, QSizeF(part.size()) * ratio);
+      p.drawImage(QRectF(part), ready_, from);
     }
   }
-  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  p.drawImage(dest, part);
   if (framed_) {
     p.setPen(QPen(palette().highlight(), 1, Qt::DotLine));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
