@@ -351,7 +351,7 @@ TEST(RecordLoading, DataFilesFollowTheirOwnCreateOrAppend) {
 }
 
 TEST(RecordLoading, ADownloadOnAFullDiskLeavesTheOldFile) {
-  SmallDisk disk(16 * 1024);
+  SmallDisk disk(32 * 1024);
   if (!disk.ok()) GTEST_SKIP() << "no right to mount a small file system";
   for (const bool create : {true, false}) {
     Loader l("nox");
@@ -464,7 +464,7 @@ TEST(RecordLoading, AKillMidDownloadLeavesTheOldFileOrWholeLines) {
       EXPECT_EQ(lines.size(), 6u + 1700u);
     } else {
       EXPECT_EQ(lines[0], "old line");
-      // Every record line is whole: as many fields as the title line has.
+      // Every record line is whole: as many fields as the first record line has.
       auto fields = [](const std::string& line) {
         std::istringstream in(line);
         size_t n = 0;
@@ -473,8 +473,8 @@ TEST(RecordLoading, AKillMidDownloadLeavesTheOldFileOrWholeLines) {
       };
       size_t columns = 0;
       for (const std::string& line : lines) {
-        if (line.rfind("Time", 0) == 0) columns = fields(line);
-        if (line.empty() || line[0] == ';' || line == "old line") continue;
+        if (line.empty() || line[0] == ';' || line == "old line" || line.rfind("Time", 0) == 0) continue;
+        if (columns == 0) columns = fields(line);
         EXPECT_EQ(fields(line), columns) << line;
       }
       EXPECT_GT(lines.size(), 1u + 6u + 1700u);

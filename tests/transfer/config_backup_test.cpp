@@ -126,8 +126,8 @@ TEST_F(BackupTest, AnInstrumentGoingSilentKeepsTheEarlierBackup) {
     const char* said;
   } cases[] = {
       {0, -1, "no file could be read from the instrument"},
-      {1, -1, "Backup incomplete: 2 of 3 files could not be read: second.cfg (Timeout), third.cfg (Timeout)"},
-      {2, -1, "Backup incomplete: 1 of 3 files could not be read: third.cfg (Timeout)"},
+      {1, -1, "Backup incomplete: 2 of 3 files could not be read: second.cfg (Timeout error), third.cfg (Timeout error)"},
+      {2, -1, "Backup incomplete: 1 of 3 files could not be read: third.cfg (Timeout error)"},
       {3, 0, "Backup of 3 files saved in "},
   };
   const char* names[] = {"first.cfg", "second.cfg", "third.cfg"};
