@@ -13,6 +13,14 @@
 #include "instrument/record_csv.h"
 #include "settings/preferences.h"
 
+RecordState::~RecordState() {
+  if (!realtime_file) return;
+  if (realtime_file->Commit())
+    InfoMsg("Real-time log saved in %s", realtime_file->path().c_str());
+  else
+    ErrorMsg("Unable to write \"%s\": %s.", realtime_file->path().c_str(), strerror(realtime_file->error_number()));
+}
+
 namespace {
 constexpr unsigned kChunk = 10;
 constexpr size_t kLastReplySize = 256;

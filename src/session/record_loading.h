@@ -40,6 +40,7 @@ struct RecordState {
   // Statistics of the last download, for the user and the benchmarks.
   unsigned exchanges = 0;
   unsigned date_queries = 0;
+  ~RecordState();  // a real-time log still on is closed and reported
 };
 
 // A request of the Load Records command.
