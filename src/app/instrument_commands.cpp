@@ -142,9 +142,11 @@ void CmSaveGraph(vekMainFrame* frame) {
   if (SaveGraphImage(*w->Graph(), path) == 0) StatusMsg("Graph saved as %s", path.c_str());
 }
 
+bool (*open_data_folder)(const QUrl& folder) = [](const QUrl& folder) { return QDesktopServices::openUrl(folder); };
+
 // The working directory, where every file the program writes by a bare name goes.
-void CmOpenDataFolder() {
-  if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(tavox_path)))) {
+static void CmOpenDataFolder() {
+  if (open_data_folder(QUrl::fromLocalFile(QString::fromStdString(tavox_path)))) {
     StatusMsg("Data folder: %s", tavox_path.c_str());
     return;
   }

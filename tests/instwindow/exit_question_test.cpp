@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "app/commands.h"
+#include "app/instrument_commands.h"
 #include "app/transfer_watch.h"
 #include "base/work_dir.h"
 #include "instwindow/record_commands.h"
@@ -23,14 +24,13 @@ class ExitQuestion : public Windows {
   }
 };
 
-// Catches what the desktop would be asked to open.
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> urls;
- public slots:
-  void Open(const QUrl& url) { urls.push_back(url); }
-};
+// What the desktop would be asked to open, and whether it can.
+std::vector<QUrl> opened;
+bool can_open = true;
+bool CatchOpen(const QUrl& url) {
+  opened.push_back(url);
+  return can_open;
+}
 
 TEST_F(ExitQuestion, EachKindOfWorkIsNamedAndNoKeepsIt) {
   vekInstDialog* w = Open();
@@ -130,17 +130,25 @@ TEST_F(ExitQuestion, YesStopsTheRecordingKeepsItsFileAndQuits) {
   EXPECT_EQ(dir.Read("live.dat").rfind(";;", 0), 0u);
 }
 
-TEST_F(ExitQuestion, OpenDataFolderShowsTheWorkingDirectory) {
-  UrlCatcher catcher;
-  QDesktopServices::setUrlHandler("file", &catcher, "Open");
-  EXPECT_TRUE(frame->Execute(CM_OPENDATAFOLDER));
-  QDesktopServices::unsetUrlHandler("file");
-  ASSERT_EQ(catcher.urls.size(), 1u);
-  EXPECT_EQ(catcher.urls[0].toLocalFile().toStdString(), tavox_path);
-  EXPECT_NE(frame->Action(CM_OPENDATAFOLDER), nullptr);
+TEST_F(ExitQuestion, OpenDataFolderShowsTheWorkingDirectoryOrSaysWhereItIs) {
+  auto* const previous = open_data_folder;
+  open_data_folder = CatchOpen;
+  for (const bool desktop : {true, false}) {
+    opened.clear();
+    ask.boxes.clear();
+    can_open = desktop;
+    EXPECT_TRUE(frame->Execute(CM_OPENDATAFOLDER));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), tavox_path);
+    // Without a file manager the path is shown.
+    ASSERT_EQ(ask.boxes.size(), desktop ? 0u : 1u);
+    if (!desktop) {
+      EXPECT_NE(ask.boxes[0].text.find(tavox_path), std::string::npos);
+    }
+  }
+  open_data_folder = previous;
   EXPECT_EQ(frame->Action(CM_OPENDATAFOLDER)->text(), "Open &Data Folder");
 }
 
 }  // namespace
 
-#include "exit_question_test.moc"
