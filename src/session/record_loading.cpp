@@ -38,7 +38,6 @@ void Show(vekInst& inst, const RecordSet& recs, int mode, const RecordHooks& hoo
   if (!hooks.show) return;
   std::shared_ptr<const RecordSet> copy;
   {
-    auto lock = inst.StoreLock();
     copy = std::make_shared<const RecordSet>(recs);
   }
   hooks.show(std::move(copy), mode);
@@ -91,7 +90,6 @@ struct DataSink {
   }
 
   static void ReportSaved(vekInst& inst, const RecordSet& recs, const std::string& path) {
-    auto lock = inst.StoreLock();
     if (recs.count == 0) {
       InfoMsg("No records saved in %s", path.c_str());
       return;
@@ -104,7 +102,6 @@ struct DataSink {
 bool DataFilesCreate() { return prefs.inst_datafile_create != 0; }
 
 void WriteCsvCopy(vekInst& inst, const RecordSet& recs, const std::string& data_name) {
-  auto lock = inst.StoreLock();
   WriteRecordsCsv(inst, recs, CsvFileName(data_name));
 }
 
@@ -149,12 +146,11 @@ void RestoreFormat(vekInst& inst, RecordState& state, const RecordSet& recs, con
 }
 
 bool HasFirstTitle(vekInst& inst, const RecordSet& recs) {
-  auto lock = inst.StoreLock();
   return recs.HasTitle(0) && !recs.titles[0].empty();
 }
 
 int ResetCount(vekInst& inst, RecordSet& recs) {
-  auto lock = inst.StoreLock();
+  inst.Changed(recs);
   recs.count = 0;
   return 0;
 }
@@ -191,7 +187,6 @@ struct Chunked {
 int Chunked::Take(const char* value, unsigned n, bool wrap) {
   unsigned before;
   {
-    auto lock = inst.StoreLock();
     before = recs.count;
   }
   const int parsed = inst.ParseRecResponse(recs, value, n, wrap);
@@ -199,7 +194,7 @@ int Chunked::Take(const char* value, unsigned n, bool wrap) {
   if (parsed < 0) return -1;
   std::string rows;
   {
-    auto lock = inst.StoreLock();
+    inst.Changed(recs);
     const int duplicates = RemoveDuplicateRecs(recs);
     if (duplicates > 0) DebugMsg("Dup records %d", duplicates);
     if (recs.count > limit) recs.count = limit;
@@ -246,7 +241,6 @@ int Chunked::ByTime() {
     }
     unsigned now;
     {
-      auto lock = inst.StoreLock();
       now = recs.count;
       if (recs.count > 0) time_text = recs.TimeAt(recs.count - 1) + " " + recs.DateAt(recs.count - 1);
     }
@@ -330,7 +324,7 @@ int ReadRecordLayout(vekInst& inst, RecordState& state, RecordSet& recs, bool ca
     const std::string command = recs.name + " Layout";
     if (Exchange(inst, state, command.c_str(), true, false, true, true) == 0) {
       const std::string value = inst.ResponseValue(true);
-      auto lock = inst.StoreLock();
+      inst.Changed(recs);
       return is_long ? ParseLRecLayoutResponse(recs, value, inst.separator, inst.inst_name, sources)
                      : ParseSRecLayoutResponse(recs, value, inst.separator, inst.inst_name, sources);
     }
@@ -365,7 +359,6 @@ int LRec(vekInst& inst, RecordState& state, RecordSet& recs, const LoadRequest& 
   if (file) {
     std::string header = DataFileHeader(*request.filename, inst, false, time(nullptr));
     {
-      auto lock = inst.StoreLock();
       header += DataFileTitleLine(inst, recs);
     }
     if (!Append(file, header)) return -1;
@@ -427,7 +420,7 @@ int LoadAllLongRecords(vekInst& inst, RecordState& state, bool save, const std::
 
   unsigned max_recs;
   {
-    auto lock = inst.StoreLock();
+    inst.Changed(lrec);
     max_recs = lrec.max_recs;
     lrec.count = 0;
   }
@@ -470,7 +463,6 @@ int LoadAllLongRecords(vekInst& inst, RecordState& state, bool save, const std::
       const bool ascii = inst.IsAsciiResponse(use_main);
       unsigned before;
       {
-        auto lock = inst.StoreLock();
         before = lrec.count;
       }
       if (inst.ParseRecResponse(lrec, value, 1, false) < 0) {
@@ -479,7 +471,6 @@ int LoadAllLongRecords(vekInst& inst, RecordState& state, bool save, const std::
       }
       std::string line;
       {
-        auto lock = inst.StoreLock();
         if (file) {
           if (ascii) line = ProgressiveLine(value, inst.separator);
           else if (lrec.count > before) line = DataFileRows(inst, lrec, before, lrec.count - before);
@@ -594,7 +585,8 @@ bool RealtimeLog(vekInst& inst, RecordState& state, bool on, bool save, const st
     close_log();
   }
   auto clear_stores = [&] {
-    auto lock = inst.StoreLock();
+    inst.Changed(inst.lrec);
+    inst.Changed(inst.srec);
     inst.lrec.count = 0;
     inst.srec.count = 0;
   };
@@ -613,7 +605,6 @@ bool RealtimeLog(vekInst& inst, RecordState& state, bool on, bool save, const st
     if (!HasFirstTitle(inst, inst.lrec)) ReadRecordLayout(inst, state, inst.lrec, false);
     std::string header = DataFileHeader(*filename, inst, false, time(nullptr));
     {
-      auto lock = inst.StoreLock();
       header += DataFileTitleLine(inst, inst.lrec);
     }
     // A log runs for hours: created anew, its header replaces the old file at once (a whole
