@@ -48,6 +48,8 @@ enum Command : int {
   // File|Print to PDF: the active window's pages into a PDF file, no printer needed.
   CM_PRINTTOPDF = 11849,
   CM_SAVEGRAPH = 11850,
+  // Instrument|Open Data Folder: the working directory in the desktop's file manager.
+  CM_OPENDATAFOLDER = 11851,
   CM_EXIT = 24310,
   CM_FILEPRINT = 24337,
   CM_FILEPRINTERSETUP = 24338,

@@ -1,6 +1,8 @@
 #include "app/instrument_commands.h"
 
+#include <QDesktopServices>
 #include <QPointer>
+#include <QUrl>
 #include <strings.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "app/mdi.h"
 #include "base/messages.h"
 #include "base/user_questions.h"
+#include "base/work_dir.h"
 #include "base/window_thread.h"
 #include "instrument/inst.h"
 #include "instrument/models.h"
@@ -139,7 +142,22 @@ void CmSaveGraph(vekMainFrame* frame) {
   if (SaveGraphImage(*w->Graph(), path) == 0) StatusMsg("Graph saved as %s", path.c_str());
 }
 
+bool (*open_data_folder)(const QUrl& folder) = [](const QUrl& folder) { return QDesktopServices::openUrl(folder); };
+
+// The working directory, where every file the program writes by a bare name goes.
+static void CmOpenDataFolder() {
+  if (open_data_folder(QUrl::fromLocalFile(QString::fromStdString(tavox_path)))) {
+    StatusMsg("Data folder: %s", tavox_path.c_str());
+    return;
+  }
+  InfoMsg("Data folder: %s", tavox_path.c_str());
+  Ask().MessageBox("Tavox keeps its data files in\n\n" + tavox_path +
+                       "\n\nNo file manager could be started to show this folder.",
+                   "Data Folder", MB_OK, MB_ICONINFORMATION);
+}
+
 void ConnectInstrumentCommands(vekMainFrame* f) {
+  f->SetHandler(CM_OPENDATAFOLDER, [] { CmOpenDataFolder(); });
   f->SetHandler(CM_SAVEGRAPH, [f] { CmSaveGraph(f); });
   f->SetHandler(CM_SETTIMER, [f] { CmSetTimer(f); });
   f->SetHandler(CM_REFRESH, [f] { CmRefresh(f); });

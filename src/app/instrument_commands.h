@@ -1,7 +1,11 @@
 #pragma once
 #include <string>
 
+class QUrl;
 class vekMainFrame;
+
+// How Open Data Folder hands a folder to the desktop (QDesktopServices::openUrl); tests replace it.
+extern bool (*open_data_folder)(const QUrl& folder);
 
 // The Instrument menu's commands on the active instrument window: Set Timer, Refresh, Log File
 // and the four sizes.

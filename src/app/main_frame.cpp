@@ -23,6 +23,7 @@
 #include "app/print_commands.h"
 #include "app/transfer_watch.h"
 #include "base/messages.h"
+#include "mqtt/mqtt_service.h"
 #include "base/user_questions.h"
 #include "instwindow/inst_dialog.h"
 #include "settings/preferences.h"
@@ -189,14 +190,36 @@ void vekMainFrame::ShowStatus(const std::string& text) {
   if (!text.empty()) status_clear_->start(10000);
 }
 
-void vekMainFrame::closeEvent(QCloseEvent* e) {
+// What quitting now would stop or lose, a line each; empty when nothing.
+std::vector<std::string> vekMainFrame::WorkThatWouldBeLost() {
+  std::vector<std::string> lost;
   // Stopping a firmware update half way can leave an instrument without a working program.
-  if (TransferWatch::Running() > 0 &&
-      Ask().MessageBox("A firmware update or configuration transfer is still running.\n\n"
-                       "Quit anyway and stop it?",
-                       "Transfer Running", MB_YESNO, MB_ICONQUESTION) != IDYES) {
-    e->ignore();
-    return;
+  for (const std::string& title : TransferWatch::RunningTitles()) lost.push_back(title + " (a transfer to an instrument)");
+  for (vekMDIChild* child : client_->Children()) {
+    vekInstDialog* w = child->InstWindow();
+    if (!w) continue;
+    const std::string work = w->RunningWork();
+    if (!work.empty()) lost.push_back(BytesFromDisplay(child->windowTitle()) + ": " + work);
+  }
+  if (auto bridge = CurrentMqttBridge(); bridge && !bridge->Connected()) {
+    if (const size_t waiting = bridge->RecordsWaiting(); waiting > 0)
+      lost.push_back(std::to_string(waiting) + " records waiting for the MQTT broker at " + bridge->Config().host +
+                     " (they would be lost)");
+  }
+  return lost;
+}
+
+void vekMainFrame::closeEvent(QCloseEvent* e) {
+  const std::vector<std::string> lost = WorkThatWouldBeLost();
+  if (!lost.empty()) {
+    std::string text = "Tavox is still busy with:\n";
+    for (const std::string& line : lost) text += "\n  - " + line;
+    text += "\n\nQuit anyway and stop it?";
+    if (Ask().MessageBox(text, "Work Still Running", MB_YESNO, MB_ICONQUESTION) != IDYES) {
+      e->ignore();
+      return;
+    }
+    for (vekInstDialog* w : client_->InstrumentWindows()) w->StopWorkForClose();
   }
   if (!client_->CanClose()) {
     e->ignore();

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+#include <vector>
 #include <QMainWindow>
 #include <functional>
 #include <map>
@@ -32,6 +34,9 @@ class vekMainFrame : public QMainWindow, public StatusSink {
 
   // StatusSink
   void ShowStatus(const std::string& text) override;
+  // What quitting now would stop or lose (transfers, downloads, real-time recordings, records
+  // waiting for an absent MQTT broker), a line each.
+  std::vector<std::string> WorkThatWouldBeLost();
 
  protected:
   void closeEvent(QCloseEvent* e) override;

@@ -1,5 +1,7 @@
 #include "app/print_commands.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <cctype>
 #include <QMenu>
@@ -13,6 +15,7 @@
 #include "app/mdi.h"
 #include "base/display_text.h"
 #include "base/messages.h"
+#include "base/user_file.h"
 #include "base/user_questions.h"
 #include "base/work_dir.h"
 #include "instwindow/inst_dialog.h"
@@ -134,9 +137,19 @@ int PrintChildToPdf(vekMDIChild* child, const std::string& path) {
   pdf.setOutputFormat(QPrinter::PdfFormat);
   // The paper of Print Setup.
   pdf.setPageLayout(ThePrinter().pageLayout());
-  pdf.setOutputFileName(QString::fromLocal8Bit(path));
+  // Printed beside the chosen file and put in its place once whole: a failure keeps the old one.
+  std::string why;
+  const std::string temp = UserTempFile(path, &why);
+  if (temp.empty()) return ErrorMsg("Unable to print to \"%s\": %s", path.c_str(), why.c_str());
+  pdf.setOutputFileName(QString::fromLocal8Bit(temp));
   pdf.setDocName(child->windowTitle());
-  return PrintPrintout(pdf, *printout, nullptr, false) == 0 ? 0 : -1;
+  if (PrintPrintout(pdf, *printout, nullptr, false) != 0) {
+    unlink(temp.c_str());
+    return -1;
+  }
+  if (!PlaceUserFile(temp, path, &why)) return ErrorMsg("Unable to print to \"%s\": %s", path.c_str(), why.c_str());
+  InfoMsg("Printed to %s", FullPath(path).c_str());
+  return 0;
 }
 
 void ConnectPrintCommands(vekMainFrame* frame) {

@@ -24,12 +24,20 @@ vekInstDialog* Target(vekMainFrame* frame, const char* error) {
   return nullptr;
 }
 
+// The status bar's last word on a transfer; the console has said why.
+void ShowOutcome(const char* what, int result, const TransferWatch& watch) {
+  if (result >= 0) StatusMsg("%s: done", what);
+  else if (watch.Cancel()) StatusMsg("%s: cancelled", what);
+  else StatusMsg("%s: not done, see the console", what);
+}
+
 template <typename Work>
-void OnInstrument(vekInstDialog* w, const QString& title, Work work) {
+void OnInstrument(vekInstDialog* w, const char* title, Work work) {
   auto watch = TransferWatch::Start(w, title);
-  w->PostJob([watch, work](vekInst& inst, const JobContext&) {
-    work(inst, watch->Progress(), watch->Cancel());
+  w->PostJob([watch, work, title](vekInst& inst, const JobContext&) {
+    const int result = work(inst, watch->Progress(), watch->Cancel());
     watch->Finished();
+    ShowOutcome(title, result, *watch);
   });
 }
 }  // namespace
@@ -41,8 +49,9 @@ void ConnectTransferCommands(vekMainFrame* f) {
     auto watch = TransferWatch::Start(f, "Update Firmware");
     auto queue = std::make_unique<ExchangeQueue>("firmware");
     queue->Post([host, watch](const JobContext&) {
-      UpdateFirmwareTcpip(host, watch->Progress(), watch->Cancel());
+      const int result = UpdateFirmwareTcpip(host, watch->Progress(), watch->Cancel());
       watch->Finished();
+      ShowOutcome("Update Firmware", result, *watch);
     });
     ExchangeQueue::Retire(std::move(queue));
   });
@@ -51,18 +60,19 @@ void ConnectTransferCommands(vekMainFrame* f) {
     if (!AskFirmwareAddress(address) || !serial_queue || !the_port) return;
     auto watch = TransferWatch::Start(f, "Update Firmware");
     serial_queue->Post([address, watch](const JobContext&) {
-      UpdateFirmwareSerial(*the_port, address, watch->Progress(), watch->Cancel());
+      const int result = UpdateFirmwareSerial(*the_port, address, watch->Progress(), watch->Cancel());
       watch->Finished();
+      ShowOutcome("Update Firmware", result, *watch);
     });
   });
   f->SetHandler(CM_BACKUPCONFIG, [f] {
     if (vekInstDialog* w = Target(f, "Can't Backup from console."))
       OnInstrument(w, "Backup Config", [](vekInst& inst, const TransferProgress& progress,
-                                          const std::atomic<bool>& cancel) { Backup(inst, progress, cancel); });
+                                          const std::atomic<bool>& cancel) { return Backup(inst, progress, cancel); });
   });
   f->SetHandler(CM_RESTORECONFIG, [f] {
     if (vekInstDialog* w = Target(f, "Can't Restore to console."))
       OnInstrument(w, "Restore Config", [](vekInst& inst, const TransferProgress& progress,
-                                           const std::atomic<bool>& cancel) { Restore(inst, progress, cancel); });
+                                           const std::atomic<bool>& cancel) { return Restore(inst, progress, cancel); });
   });
 }

@@ -1,12 +1,34 @@
 #include "app/transfer_watch.h"
 
 #include <QProgressDialog>
+#include <mutex>
+#include <set>
 
 #include "base/display_text.h"
 #include "base/messages.h"
 #include "base/window_thread.h"
 
 std::atomic<int> TransferWatch::running_{0};
+
+namespace {
+std::mutex titles_mutex;
+std::multiset<std::string>& Titles() {
+  static std::multiset<std::string> titles;
+  return titles;
+}
+}  // namespace
+
+std::vector<std::string> TransferWatch::RunningTitles() {
+  std::lock_guard lock(titles_mutex);
+  return {Titles().begin(), Titles().end()};
+}
+
+void TransferWatch::Ended() {
+  running_--;
+  std::lock_guard lock(titles_mutex);
+  auto it = Titles().find(title_);
+  if (it != Titles().end()) Titles().erase(it);
+}
 
 std::shared_ptr<TransferWatch> TransferWatch::Start(QWidget* parent, const QString& title) {
   std::shared_ptr<TransferWatch> watch(new TransferWatch);
@@ -28,12 +50,17 @@ std::shared_ptr<TransferWatch> TransferWatch::Start(QWidget* parent, const QStri
     }
   });
   watch->dialog_ = dialog;
+  watch->title_ = title.toStdString();
   running_++;
+  {
+    std::lock_guard lock(titles_mutex);
+    Titles().insert(watch->title_);
+  }
   return watch;
 }
 
 TransferWatch::~TransferWatch() {
-  if (!finished_.exchange(true)) running_--;
+  if (!finished_.exchange(true)) Ended();
   if (dialog_) dialog_->deleteLater();
 }
 
@@ -65,7 +92,7 @@ void TransferWatch::Show(int block, int blocks, const std::string& status) {
 void TransferWatch::Finished() {
   RunOnWindowThread([watch = shared_from_this()] {
     if (watch->finished_.exchange(true)) return;
-    running_--;
+    watch->Ended();
     if (watch->dialog_) {
       watch->dialog_->hide();
       watch->dialog_->deleteLater();

@@ -3,6 +3,8 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "transfer/transfer_job.h"
 
@@ -27,11 +29,16 @@ class TransferWatch : public std::enable_shared_from_this<TransferWatch> {
 
   // Transfers started and not finished (window thread).
   static int Running() { return running_.load(); }
+  // Their titles ("Restore Config"), for the close question.
+  static std::vector<std::string> RunningTitles();
 
  private:
   TransferWatch() = default;
   void Show(int block, int blocks, const std::string& status);
 
+  void Ended();
+
+  std::string title_;
   QPointer<QProgressDialog> dialog_;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> finished_{false};

@@ -10,10 +10,6 @@ std::string DataFilePath(const std::string& name) {
   return WorkPath(name);
 }
 
-FILE* OpenDataFile(const std::string& name, bool create) {
-  return fopen(DataFilePath(name).c_str(), create ? "w" : "a");
-}
-
 std::string CtimeText(time_t when) {
   tm local{};
   localtime_r(&when, &local);

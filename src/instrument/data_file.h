@@ -16,9 +16,6 @@ class vekInst;
 // given.
 std::string DataFilePath(const std::string& name);
 
-// Opens a data file: anew when `create`, else for appending → nullptr when it cannot.
-FILE* OpenDataFile(const std::string& name, bool create);
-
 // The header: ";;", ";; NAME DATE", ";;", the model line, ";;". The model line is the short
 // form (program code only) for the family instruments or when `short_model_line`, else it adds
 // the communication board's code. `now` is the moment the date shows.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/user_file.h"
 #include "instrument/data_file.h"
 #include "instrument/inst.h"
 #include "instrument/rec_format.h"
@@ -115,11 +116,9 @@ std::string RecordsCsv(const vekInst& inst, const RecordSet& recs) {
 
 int WriteRecordsCsv(const vekInst& inst, const RecordSet& recs, const std::string& name) {
   const std::string path = DataFilePath(name);
-  FILE* file = fopen(path.c_str(), "w");
-  if (!file) return ErrorMsg("Unable to open \"%s\" for the CSV copy of the records: %s.", path.c_str(), strerror(errno));
-  const bool ok = WriteAll(file, RecordsCsv(inst, recs));
-  const int saved = errno;
-  if (fclose(file) != 0 || !ok)
-    return ErrorMsg("Unable to write \"%s\": %s.", path.c_str(), strerror(ok ? errno : saved));
+  std::string why;
+  if (!WriteUserFile(path, RecordsCsv(inst, recs), UserFile::Mode::kReplace, &why))
+    return ErrorMsg("Unable to write the CSV copy of the records: %s.", why.c_str());
+  InfoMsg("%u records saved as CSV in %s", recs.count, FullPath(path).c_str());
   return 0;
 }

@@ -752,13 +752,41 @@ void vekInstDialog::CmCancel() {
 
 bool vekInstDialog::CanClose() {
   DebugMsg("vekInstDialog::CanClose()");
-  if (!loading) return true;
-  QApplication::beep();
-  if (Ask().MessageBox("\n\n                Cancel fetching records?", "Loading Data", MB_YESNO, MB_ICONQUESTION) ==
-          IDYES &&
-      download_cancel)
-    download_cancel->Cancel();
-  return false;
+  if (close_confirmed) return true;
+  if (loading) {
+    QApplication::beep();
+    if (Ask().MessageBox("\n\n                Cancel fetching records?", "Loading Data", MB_YESNO, MB_ICONQUESTION) ==
+            IDYES &&
+        download_cancel)
+      download_cancel->Cancel();
+    return false;
+  }
+  if (realtime_enable) {
+    // Closing ends the recording: asked, so that No keeps it going.
+    QApplication::beep();
+    const std::string text = "This window is busy with " + RunningWork() + ".\n\nStop it and close the window?";
+    if (Ask().MessageBox(text, "Recording Data", MB_YESNO, MB_ICONQUESTION) != IDYES) return false;
+    StopWorkForClose();
+  }
+  return true;
+}
+
+std::string vekInstDialog::RunningWork() {
+  std::string work;
+  if (loading) work = "a record download";
+  if (realtime_enable) {
+    if (!work.empty()) work += " and ";
+    work += vekRecordCommands::Of(this)->RealtimeSaved()
+                ? "real-time recording (saved to its file)"
+                : "real-time recording (not saved to a file: its records would be lost)";
+  }
+  return work;
+}
+
+void vekInstDialog::StopWorkForClose() {
+  close_confirmed = true;
+  if (loading && download_cancel) download_cancel->Cancel();  // what the download has is kept, as with Cancel
+  if (realtime_enable) vekRecordCommands::Of(this)->RealtimeLog(false, false, std::nullopt);  // records
 }
 
 void vekInstDialog::EvClose() {

@@ -107,6 +107,12 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   // --- Closing.
   void CmCancel();  // Escape: asks, then closes
   bool CanClose();
+  // What this window is doing that closing it would stop, in words ("a record download",
+  // "real-time recording ..."); empty when nothing.
+  std::string RunningWork();
+  // The program's close question was answered Yes: the window stops its work and closes
+  // without asking again.
+  void StopWorkForClose();
   void EvClose();
   void CloseLinks();
 
@@ -137,6 +143,7 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   bool identify_pending = false;
   int keepalive_count = -1;
   bool loading = false;
+  bool close_confirmed = false;
   uint8_t display_font;
   uint8_t window_font;
   bool timers_started = true;

@@ -120,14 +120,17 @@ void vekRecordCommands::AskIdentity(std::function<void(const std::string&, bool)
 void vekRecordCommands::RealtimeLog(bool on, bool save, const std::optional<std::string>& filename) {
   auto state = state_;
   auto now_on = std::make_shared<bool>(false);
+  auto saved = std::make_shared<bool>(false);
   QPointer<vekInstDialog> window(window_);
   window_->PostJob(
-      [window, state, on, save, filename, now_on](vekInst& inst, const JobContext& context) {
+      [window, state, on, save, filename, now_on, saved](vekInst& inst, const JobContext& context) {
         state->has_layouts = inst.layout_capable || inst.family_flag;
         ::RealtimeLog(inst, *state, on, save, filename, Hooks(window, context, {}));
         *now_on = state->realtime_enable;
+        *saved = state->realtime_file != nullptr;
       },
-      [this, now_on] {
+      [this, now_on, saved] {
+        realtime_saved_ = *saved;
         const bool was = window_->realtime_enable;
         window_->realtime_enable = *now_on;
         if (*now_on != was || !*now_on) SetCaptionSuffix(*now_on);

@@ -27,6 +27,8 @@ class vekRecordCommands : public QObject {
   void RealtimeLog(bool on, bool save, const std::optional<std::string>& filename);
   // The real-time timer's fetch, skipped while the line is busy.
   void RealtimeFetch();
+  // Whether the real-time log that is on goes into a file.
+  bool RealtimeSaved() const { return realtime_saved_; }
   // Filter records held by the instrument ("no of frecs") → its answer on the window thread:
   // the number, or -1 when it did not answer.
   void AskFRecCount(std::function<void(int)> done);
@@ -45,4 +47,5 @@ class vekRecordCommands : public QObject {
   vekInstDialog* window_;
   std::shared_ptr<RecordState> state_ = std::make_shared<RecordState>();
   bool fetch_in_flight_ = false;
+  bool realtime_saved_ = false;
 };

@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "base/messages.h"
+#include "base/user_file.h"
 
 namespace {
 constexpr int kKeepAliveS = 30;
@@ -209,7 +211,43 @@ mosquitto* MqttBridge::NewClient() {
   return m;
 }
 
+void MqttBridge::LoadStatusTopics() {
+  if (config_.status_file.empty()) return;
+  std::ifstream in(config_.status_file);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) stale_statuses_.insert(line);
+  remembered_statuses_ = stale_statuses_;
+}
+
+void MqttBridge::ClearStaleStatuses(mosquitto* m, const std::set<std::string>& current) {
+  if (config_.status_file.empty()) return;
+  std::set<std::string> keep = current;
+  for (auto it = stale_statuses_.begin(); it != stale_statuses_.end();) {
+    if (current.count(*it)) {
+      it = stale_statuses_.erase(it);
+      continue;
+    }
+    // An empty retained message takes the broker's retained one away.
+    if (mosquitto_publish(m, nullptr, it->c_str(), 0, nullptr, 1, true) != MOSQ_ERR_SUCCESS) {
+      keep.insert(*it++);
+      continue;
+    }
+    ++sent_;
+    it = stale_statuses_.erase(it);
+  }
+  if (keep == remembered_statuses_) return;
+  std::string text;
+  for (const std::string& topic : keep) text += topic + "\n";
+  std::string why;
+  if (!WriteUserFile(config_.status_file, text, UserFile::Mode::kReplace, &why)) {
+    WarningMsg("MQTT: cannot remember the instrument statuses published: %s.", why.c_str());
+    return;
+  }
+  remembered_statuses_ = std::move(keep);
+}
+
 void MqttBridge::Run() {
+  LoadStatusTopics();
   int backoff = 1;
   while (!stopping_) {
     mosquitto* m = NewClient();
@@ -274,8 +312,10 @@ void MqttBridge::Feed(mosquitto* m) {
   std::vector<std::pair<std::string, QByteArray>> values;
   std::vector<std::pair<std::string, QByteArray>> statuses;
   std::vector<Record> records;
+  std::set<std::string> current;
   {
     std::lock_guard lock(mutex_);
+    for (const auto& [name, json] : statuses_) current.insert(config_.prefix + "/" + name + "/status");
     values.assign(std::make_move_iterator(values_.begin()), std::make_move_iterator(values_.end()));
     values_.clear();
     for (const std::string& name : statuses_due_) statuses.emplace_back(config_.prefix + "/" + name + "/status", statuses_[name]);
@@ -294,6 +334,8 @@ void MqttBridge::Feed(mosquitto* m) {
       }
     }
   }
+  // Remembered before they are retained on the broker; the earlier runs' ones go first.
+  ClearStaleStatuses(m, current);
   for (const auto& [topic, payload] : statuses)
     if (mosquitto_publish(m, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.constData(), 1, true) == MOSQ_ERR_SUCCESS)
       ++sent_;

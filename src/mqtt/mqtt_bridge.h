@@ -24,6 +24,10 @@ struct MqttConfig {
   std::string password;
   size_t record_limit = 10000;  // records waiting per instrument; then the oldest go
   int max_backoff_s = 60;       // the longest pause between two tries
+  // Where the instrument status topics this program has left retained on a broker are
+  // remembered, so a later run clears those it no longer publishes (a killed run leaves them
+  // saying "online"); empty: not remembered.
+  std::string status_file;
 };
 
 // The publishing end of the MQTT bridge: one connection to a broker, served by a thread of its
@@ -35,6 +39,10 @@ struct MqttConfig {
 //
 // Topics: "<prefix>/status" ("online", retained; its last will "offline"), and per instrument
 // "<prefix>/<instrument>/values" (QoS 0), "/lrec" and "/srec" (QoS 1), "/status" (retained).
+// "<prefix>/status" is the authority: an instrument's status holds only while it says "online"
+// (a killed program cannot take back its instruments' statuses; its last will covers this one
+// topic). On its first connection a bridge clears the retained statuses that earlier runs left
+// and this one does not publish.
 class MqttBridge {
  public:
   explicit MqttBridge(MqttConfig config);
@@ -87,6 +95,9 @@ class MqttBridge {
   void Wake();
   void TellDown(const std::string& why);
   std::string Where() const;
+  // The status topics left by earlier runs, and keeping the file up to date (bridge thread).
+  void LoadStatusTopics();
+  void ClearStaleStatuses(mosquitto* m, const std::set<std::string>& current);
 
   static void OnConnect(mosquitto*, void* self, int rc);
   static void OnDisconnect(mosquitto*, void* self, int rc);
@@ -117,4 +128,6 @@ class MqttBridge {
   bool lost_ = false;
   bool told_down_ = false;          // the one message about an absent broker was given
   std::string refusal_;
+  std::set<std::string> stale_statuses_;       // topics earlier runs left, to be cleared
+  std::set<std::string> remembered_statuses_;  // what the status file holds
 };

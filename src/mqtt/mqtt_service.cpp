@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "base/work_dir.h"
+
 namespace {
 struct Hub {
   std::mutex mutex;
@@ -28,6 +30,7 @@ MqttConfig MqttConfigOf(const MqttSettings& s, const std::string& password) {
   c.ca_file = s.ca_file;
   c.user = s.user;
   c.password = s.user.empty() ? std::string() : password;
+  c.status_file = WorkPath("tavox-mqtt-statuses");
   return c;
 }
 

@@ -14,7 +14,11 @@
 #include "settings/preferences.h"
 
 RecordState::~RecordState() {
-  if (realtime_file) fclose(realtime_file);
+  if (!realtime_file) return;
+  if (realtime_file->Commit())
+    InfoMsg("Real-time log saved in %s", realtime_file->path().c_str());
+  else
+    ErrorMsg("Unable to write \"%s\": %s.", realtime_file->path().c_str(), strerror(realtime_file->error_number()));
 }
 
 namespace {
@@ -45,12 +49,60 @@ int Exchange(vekInst& inst, RecordState& state, const char* command, bool retry,
   return inst.SendCommandAndRead(command, retry, report, use_main, check);
 }
 
-// The rows the last step added, flushed at once: a line that fails later keeps them.
-bool Append(FILE* file, const std::string& text, const std::string& name) {
+// The rows the last step added, as one piece: a failure later keeps them, and a piece that does
+// not fit leaves no part of itself.
+bool Append(UserFile* file, const std::string& text) {
   if (!file || text.empty()) return true;
-  if (!WriteAll(file, text) || fflush(file) != 0)
-    return ErrorMsg("Unable to write \"%s\": %s.", DataFilePath(name).c_str(), strerror(errno)) == 0;
+  if (!file->Write(text))
+    return ErrorMsg("Unable to write \"%s\": %s.", file->path().c_str(), strerror(file->error_number())) == 0;
   return true;
+}
+
+// A download's data file. Replacing (Create), the records go to a file beside it that takes the
+// old one's place only when the download has ended well; appending, each chunk is added whole.
+struct DataSink {
+  UserFile file;
+  std::string name;
+
+  bool Open(const std::string& file_name, const char* what, bool create) {
+    name = file_name;
+    if (file.Open(DataFilePath(file_name), create ? UserFile::Mode::kReplace : UserFile::Mode::kAppend)) return true;
+    ErrorMsg("Unable to open \"%s\" for %s log file.", file_name.c_str(), what);
+    ErrorMsg("%s.", file.error().c_str());
+    return false;
+  }
+
+  // Ends the file: kept when `whole` or when appending, reported with what the store holds.
+  void Finish(vekInst& inst, const RecordSet& recs, bool whole) {
+    if (!file.is_open()) return;
+    const bool replacing = file.mode() == UserFile::Mode::kReplace;
+    if (!whole && replacing) {
+      file.Abandon();
+      WarningMsg("The download did not finish: \"%s\" was left as it was.", file.path().c_str());
+      return;
+    }
+    if (!file.Commit()) {
+      ErrorMsg("Unable to write \"%s\": %s.", file.path().c_str(), strerror(file.error_number()));
+      if (replacing) WarningMsg("\"%s\" was left as it was.", file.path().c_str());
+      return;
+    }
+    ReportSaved(inst, recs, file.path());
+  }
+
+  static void ReportSaved(vekInst& inst, const RecordSet& recs, const std::string& path) {
+    if (recs.count == 0) {
+      InfoMsg("No records saved in %s", path.c_str());
+      return;
+    }
+    InfoMsg("%u records (%s %s to %s %s) saved in %s", recs.count, recs.TimeAt(0).c_str(), recs.DateAt(0).c_str(),
+            recs.TimeAt(recs.count - 1).c_str(), recs.DateAt(recs.count - 1).c_str(), path.c_str());
+  }
+};
+
+bool DataFilesCreate() { return prefs.inst_datafile_create != 0; }
+
+void WriteCsvCopy(vekInst& inst, const RecordSet& recs, const std::string& data_name) {
+  WriteRecordsCsv(inst, recs, CsvFileName(data_name));
 }
 
 // An older instrument's record format, switched to the terse form for the download.
@@ -104,14 +156,12 @@ int ResetCount(vekInst& inst, RecordSet& recs) {
 }
 
 // The data file opened for a download, before anything is sent.
-FILE* OpenForSave(const std::optional<std::string>& filename, const char* what) {
+bool OpenForSave(DataSink& sink, const std::optional<std::string>& filename, const char* what) {
   if (!filename) {
     ErrorMsg("NULL filename for %s log file.", what);
-    return nullptr;
+    return false;
   }
-  FILE* file = OpenDataFile(*filename, prefs.logfile_create != 0);
-  if (!file) ErrorMsg("Unable to open \"%s\" for %s log file.", filename->c_str(), what);
-  return file;
+  return sink.Open(*filename, what, DataFilesCreate());
 }
 
 struct Chunked {
@@ -123,9 +173,9 @@ struct Chunked {
   const RecordHooks& hooks;
   bool use_main;
   bool save;
-  FILE* file;
-  std::string file_name;
+  UserFile* file;
   char letter;
+  unsigned limit = ~0u;  // the most rows the store takes in this load
 
   int ByTime();
   int ByNumber();
@@ -147,11 +197,12 @@ int Chunked::Take(const char* value, unsigned n, bool wrap) {
     inst.Changed(recs);
     const int duplicates = RemoveDuplicateRecs(recs);
     if (duplicates > 0) DebugMsg("Dup records %d", duplicates);
+    if (recs.count > limit) recs.count = limit;
     // The overlap with the step before goes; what remains past the old rows is new.
     const unsigned added = recs.count > before ? recs.count - before : 0;
     if (save && added > 0) rows = DataFileRows(inst, recs, recs.count - added, added);
   }
-  if (!Append(file, rows, file_name)) return -1;
+  if (!Append(file, rows)) return -1;
   return parsed;
 }
 
@@ -166,10 +217,15 @@ int Chunked::ByTime() {
   if (!realtime) ResetCount(inst, recs);
   int result = 0;
   const unsigned length = request.length;
-  for (unsigned i = 0; i < length && result == 0; i += kChunk) {
+  // Each chunk after the first starts at the last record already held, which comes again and
+  // is dropped: it asks for one more, so the load ends with `length` distinct records.
+  unsigned have = 0;
+  limit = length;
+  while (have < length) {
     if (Cancelled(hooks)) break;
-    const unsigned n = std::min(kChunk, length - i);
-    Gauge(hooks, static_cast<int>(uint64_t{i + n} * 100 / length));
+    const unsigned overlap = have > 0 ? 1 : 0;
+    const unsigned n = std::min(kChunk, length - have + overlap);
+    Gauge(hooks, static_cast<int>(uint64_t{have + n - overlap} * 100 / length));
     char command[64];
     snprintf(command, sizeof command, "%cR12 %s %u", letter, time_text.c_str(), n);
     DebugMsg("record Time '%s'", time_text.c_str());
@@ -183,10 +239,15 @@ int Chunked::ByTime() {
       result = -1;
       break;
     }
+    unsigned now;
     {
+      now = recs.count;
       if (recs.count > 0) time_text = recs.TimeAt(recs.count - 1) + " " + recs.DateAt(recs.count - 1);
     }
-    if (static_cast<unsigned>(parsed) < n) break;
+    // A short reply is the end of the instrument's memory; a chunk with nothing new would only
+    // come back the same.
+    if (static_cast<unsigned>(parsed) < n || now <= have) break;
+    have = now;
     Show(inst, recs, 0, hooks);
   }
   if (result == 0) Show(inst, recs, 0, hooks);
@@ -287,32 +348,26 @@ int LRec(vekInst& inst, RecordState& state, RecordSet& recs, const LoadRequest& 
            request.automatic ? 1 : 0);
 
   // A file that cannot be written is reported before the instrument hears anything.
-  FILE* file = nullptr;
-  std::string file_name;
+  DataSink sink;
   if (request.save) {
-    file = OpenForSave(request.filename, "S/LREC");
-    if (!file) return -1;
-    file_name = *request.filename;
-    state.data_filename = file_name.substr(0, 128);
+    if (!OpenForSave(sink, request.filename, "S/LREC")) return -1;
+    state.data_filename = request.filename->substr(0, 128);
   }
-  const bool close_file = file != nullptr;
+  UserFile* file = sink.file.is_open() ? &sink.file : nullptr;
   inst.year_asked = false;
   if (!HasFirstTitle(inst, recs)) ReadRecordLayout(inst, state, recs, Cancelled(hooks));
   if (file) {
-    std::string header = DataFileHeader(file_name, inst, false, time(nullptr));
+    std::string header = DataFileHeader(*request.filename, inst, false, time(nullptr));
     {
       header += DataFileTitleLine(inst, recs);
     }
-    if (!Append(file, header, file_name)) {
-      fclose(file);
-      return -1;
-    }
+    if (!Append(file, header)) return -1;
   }
   bool save = request.save;
   if (state.realtime_enable && state.realtime_file) {
-    if (file) fclose(file);
-    file = state.realtime_file;
-    file_name = state.data_filename;
+    // Rows go to the real-time log; a file opened for this load is given up unwritten.
+    sink.file.Abandon();
+    file = state.realtime_file.get();
     save = true;
   }
 
@@ -320,12 +375,11 @@ int LRec(vekInst& inst, RecordState& state, RecordSet& recs, const LoadRequest& 
   const OlderFormat format = SwitchFormat(inst, state, recs, use_main);
   if (!realtime) Gauge(hooks, 0);
 
-  Chunked load{inst, state, recs, request, realtime, hooks, use_main, save, file, file_name,
-               recs.name.empty() ? 'L' : recs.name[0]};
+  Chunked load{inst, state, recs, request, realtime, hooks, use_main, save, file, recs.name.empty() ? 'L' : recs.name[0]};
   const int result = request.start_rec == -1 ? load.ByTime() : load.ByNumber();
 
   RestoreFormat(inst, state, recs, format, use_main);
-  if (close_file && file != state.realtime_file) fclose(file);
+  sink.Finish(inst, recs, result == 0);
   if (!realtime && !state.realtime_enable) Gauge(hooks, -1);
   return result;
 }
@@ -343,9 +397,7 @@ int LoadRecords(vekInst& inst, RecordState& state, const LoadRequest& request, c
   else if (request.short_recs) recs = &inst.srec;
   if (!recs) return -1;
   const int result = LRec(inst, state, *recs, request, false, hooks);
-  if (request.save && request.csv && request.filename) {
-    WriteRecordsCsv(inst, *recs, CsvFileName(*request.filename));
-  }
+  if (request.save && request.csv && request.filename) WriteCsvCopy(inst, *recs, *request.filename);
   if (result == -1) return -1;
   Show(inst, *recs, 0, hooks);
   return 0;
@@ -354,18 +406,15 @@ int LoadRecords(vekInst& inst, RecordState& state, const LoadRequest& request, c
 int LoadAllLongRecords(vekInst& inst, RecordState& state, bool save, const std::optional<std::string>& filename,
                        bool csv, const RecordHooks& hooks) {
   RecordSet& lrec = inst.lrec;
-  FILE* file = nullptr;
+  DataSink sink;
   if (save) {
-    file = OpenForSave(filename, "LREC");
-    if (!file) return -1;
+    if (!OpenForSave(sink, filename, "LREC")) return -1;
     state.data_filename = filename->substr(0, 128);
   }
+  UserFile* file = sink.file.is_open() ? &sink.file : nullptr;
   inst.year_asked = false;
   if (state.lrec_sources.empty()) ReadRecordLayout(inst, state, lrec, Cancelled(hooks));
-  if (file && !Append(file, DataFileHeader(*filename, inst, false, time(nullptr)), *filename)) {
-    fclose(file);
-    return -1;
-  }
+  if (file && !Append(file, DataFileHeader(*filename, inst, false, time(nullptr)))) return -1;
   const bool use_main = true;
   const OlderFormat format = SwitchFormat(inst, state, lrec, use_main);
 
@@ -429,7 +478,7 @@ int LoadAllLongRecords(vekInst& inst, RecordState& state, bool save, const std::
         SortRecs(lrec);
         if (RemoveDuplicateRecs(lrec) > 0) --adjustment;
       }
-      if (!Append(file, line, *filename)) {
+      if (!Append(file, line)) {
         result = -1;
         stop = true;
         break;
@@ -442,10 +491,8 @@ int LoadAllLongRecords(vekInst& inst, RecordState& state, bool save, const std::
   }
   if (result == 0) Show(inst, lrec, 2, hooks);
   RestoreFormat(inst, state, lrec, format, use_main);
-  if (file) fclose(file);
-  if (save && csv && filename) {
-    WriteRecordsCsv(inst, lrec, CsvFileName(*filename));
-  }
+  sink.Finish(inst, lrec, result == 0);
+  if (save && csv && filename) WriteCsvCopy(inst, lrec, *filename);
   Gauge(hooks, -1);
   return result;
 }
@@ -461,27 +508,33 @@ int FRecDownload(vekInst& inst, RecordState& state, int start, int count, const 
                  const RecordHooks& hooks) {
   if (!filename) return ErrorMsg("No file name provided for FRec download.");
   if (count < 2) count = 1;
-  FILE* file = fopen(DataFilePath(*filename).c_str(), "w");
-  if (!file) return ErrorMsg("Unable to open file for FRec download.");
-  auto fail = [&](int result) {
-    fclose(file);
+  // Written anew: the old file stays until the new one is whole.
+  UserFile file;
+  if (!file.Open(DataFilePath(*filename), UserFile::Mode::kReplace)) {
+    ErrorMsg("Unable to open file for FRec download.");
+    return ErrorMsg("%s.", file.error().c_str());
+  }
+  auto left = [&](int result) {
+    file.Abandon();
+    WarningMsg("The download did not finish: \"%s\" was left as it was.", file.path().c_str());
     return result;
   };
   if (Exchange(inst, state, "frec header", false, true, true, true) != 0) {
     state.data_filename = filename->substr(0, 128);
-    if (!Append(file, DataFileHeader(*filename, inst, true, time(nullptr)), *filename)) return fail(-1);
+    if (!Append(&file, DataFileHeader(*filename, inst, true, time(nullptr)))) return left(-1);
   } else {
     const std::string value = WithoutLineEnd(inst.ResponseValue(true), inst.terminator);
-    const size_t wrote = fwrite(value.data(), 1, value.size(), file);
-    if (wrote < value.size())
-      return fail(ErrorMsg("FRec write header to file wrote %d bytes, expected %d bytes.", static_cast<int>(wrote),
-                           static_cast<int>(value.size())));
-    if (!Append(file, "\n", *filename)) return fail(-1);
+    if (!file.Write(value)) {
+      ErrorMsg("FRec write header to file wrote %d bytes, expected %d bytes.", 0, static_cast<int>(value.size()));
+      return left(ErrorMsg("%s.", file.error().c_str()));
+    }
+    if (!Append(&file, "\n")) return left(-1);
   }
-  if (!Append(file, "\n", *filename)) return fail(-1);
+  if (!Append(&file, "\n")) return left(-1);
 
   // Chunks of ten from `start` until `count` records were asked for.
   int remaining = count;
+  int lines = 0;
   Gauge(hooks, 0);
   for (int first = start; remaining > 0; first += static_cast<int>(kChunk)) {
     if (Cancelled(hooks)) break;
@@ -491,32 +544,45 @@ int FRecDownload(vekInst& inst, RecordState& state, int start, int count, const 
     if (Exchange(inst, state, command, false, true, true, true) != 0) {
       WarningMsg("Aborting record loading due to error in communications.");
       Gauge(hooks, -1);
-      return fail(-1);
+      return left(-1);
     }
     // Every line ends with a line feed, the last of the reply too.
     std::string value = WithoutLineEnd(inst.ResponseValue(true), inst.terminator);
     if (!value.empty() && value.back() != '\n') value += '\n';
-    const size_t wrote = fwrite(value.data(), 1, value.size(), file);
-    if (wrote < value.size() || fflush(file) != 0) {
+    if (!file.Write(value)) {
       Gauge(hooks, -1);
-      return fail(ErrorMsg("FRec write to file wrote %d bytes, expected %d bytes.", static_cast<int>(wrote),
-                           static_cast<int>(value.size())));
+      ErrorMsg("FRec write to file wrote %d bytes, expected %d bytes.", 0, static_cast<int>(value.size()));
+      return left(ErrorMsg("%s.", file.error().c_str()));
     }
+    lines += static_cast<int>(std::count(value.begin(), value.end(), '\n'));
     remaining -= n;
     Gauge(hooks, (count - remaining) * 100 / count);
   }
   Gauge(hooks, -1);
-  if (fclose(file) != 0) return ErrorMsg("Unable to write \"%s\": %s.", DataFilePath(*filename).c_str(), strerror(errno));
+  if (!file.Commit()) {
+    ErrorMsg("Unable to write \"%s\": %s.", file.path().c_str(), strerror(file.error_number()));
+    return left(-1);
+  }
+  InfoMsg("%d filter records saved in %s", lines, file.path().c_str());
   return 0;
 }
 
 bool RealtimeLog(vekInst& inst, RecordState& state, bool on, bool save, const std::optional<std::string>& filename,
                  const RecordHooks& hooks) {
   const bool previous = state.realtime_enable;
+  // The log's file: every record went in as it came, so closing it only has to say where.
+  auto close_log = [&] {
+    if (!state.realtime_file) return;
+    if (state.realtime_file->Commit())
+      InfoMsg("Real-time log saved in %s", state.realtime_file->path().c_str());
+    else
+      ErrorMsg("Unable to write \"%s\": %s.", state.realtime_file->path().c_str(),
+               strerror(state.realtime_file->error_number()));
+    state.realtime_file.reset();
+  };
   if (on == state.realtime_enable) {
     if (!(on && state.realtime_file)) return previous;
-    fclose(state.realtime_file);
-    state.realtime_file = nullptr;
+    close_log();
   }
   auto clear_stores = [&] {
     inst.Changed(inst.lrec);
@@ -526,8 +592,7 @@ bool RealtimeLog(vekInst& inst, RecordState& state, bool on, bool save, const st
   };
   if (!on) {
     state.realtime_enable = false;
-    if (state.realtime_file) fclose(state.realtime_file);
-    state.realtime_file = nullptr;
+    close_log();
     clear_stores();
     if (hooks.clear) hooks.clear();
     return previous;
@@ -537,19 +602,28 @@ bool RealtimeLog(vekInst& inst, RecordState& state, bool on, bool save, const st
       ErrorMsg("NULL filename for S/LREC log file.");
       return true;
     }
-    FILE* file = OpenDataFile(*filename, prefs.logfile_create != 0);
-    if (!file) {
-      ErrorMsg("Unable to open \"%s\" for realtime log file.", filename->c_str());
-      return true;
-    }
     if (!HasFirstTitle(inst, inst.lrec)) ReadRecordLayout(inst, state, inst.lrec, false);
-    state.data_filename = filename->substr(0, 128);
     std::string header = DataFileHeader(*filename, inst, false, time(nullptr));
     {
       header += DataFileTitleLine(inst, inst.lrec);
     }
-    Append(file, header, *filename);
-    state.realtime_file = file;
+    // A log runs for hours: created anew, its header replaces the old file at once (a whole
+    // file), and each record is then added as it comes, so a crash keeps all but the last.
+    const std::string path = DataFilePath(*filename);
+    std::string why;
+    if (DataFilesCreate() && !WriteUserFile(path, header, UserFile::Mode::kReplace, &why)) {
+      ErrorMsg("Unable to open \"%s\" for realtime log file.", filename->c_str());
+      ErrorMsg("%s.", why.c_str());
+      return true;
+    }
+    auto file = std::make_unique<UserFile>();
+    if (!file->Open(path, UserFile::Mode::kAppend) || (!DataFilesCreate() && !file->Write(header))) {
+      ErrorMsg("Unable to open \"%s\" for realtime log file.", filename->c_str());
+      ErrorMsg("%s.", file->error().c_str());
+      return true;
+    }
+    state.data_filename = filename->substr(0, 128);
+    state.realtime_file = std::move(file);
   }
   clear_stores();
   if (hooks.clear) hooks.clear();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/user_file.h"
 #include "instrument/record_set.h"
 
 class vekInst;
@@ -34,12 +35,12 @@ struct RecordState {
   std::vector<std::string> lrec_sources, srec_sources;
   std::string data_filename = "tavox-inst.dat";
   std::string last_record_reply;  // 256: the last real-time reply, to tell a new record
-  FILE* realtime_file = nullptr;  // the real-time log while it is on
+  std::unique_ptr<UserFile> realtime_file;  // the real-time log while it is on
   bool realtime_enable = false;
   // Statistics of the last download, for the user and the benchmarks.
   unsigned exchanges = 0;
   unsigned date_queries = 0;
-  ~RecordState();
+  ~RecordState();  // a real-time log still on is closed and reported
 };
 
 // A request of the Load Records command.

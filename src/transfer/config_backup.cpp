@@ -1,65 +1,36 @@
 #include "transfer/config_backup.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "base/messages.h"
+#include "base/user_file.h"
 #include "base/user_questions.h"
 #include "instrument/inst.h"
+#include "links/link_errors.h"
 #include "transfer/backup_file.h"
 
 namespace {
-// The chosen file, opened without losing what it holds until the new backup is complete.
-class BackupTarget {
- public:
-  explicit BackupTarget(const std::string& path) : path_(path) {
-    struct stat st {};
-    existed_ = stat(path.c_str(), &st) == 0;
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  }
-  ~BackupTarget() { Abandon(); }
-  bool ok() const { return fd_ >= 0; }
-
-  // Leaves the file as it was; one this backup created goes again.
-  void Abandon() {
-    if (fd_ < 0) return;
-    close(fd_);
-    fd_ = -1;
-    if (!existed_) unlink(path_.c_str());
-  }
-
-  // Replaces the content; 0, or errno.
-  int Write(const std::string& bytes) {
-    int err = 0;
-    if (ftruncate(fd_, 0) != 0) err = errno;
-    size_t done = 0;
-    while (err == 0 && done < bytes.size()) {
-      ssize_t w = write(fd_, bytes.data() + done, bytes.size() - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) err = w < 0 ? errno : EIO;
-      else done += static_cast<size_t>(w);
-    }
-    if (close(fd_) != 0 && err == 0) err = errno;
-    fd_ = -1;
-    return err;
-  }
-
- private:
-  std::string path_;
-  bool existed_ = false;
-  int fd_ = -1;
-};
-
 // The save dialog's name, with ".tbf" when the user typed none.
 std::string WithDefaultExtension(const std::string& path) {
   std::filesystem::path p(path);
   if (p.has_filename() && !p.has_extension()) return path + ".tbf";
   return path;
+}
+
+// Why a "Send File" brought no file, in words.
+std::string NoFileReason(int result) {
+  if (result == -1) return "the instrument refused it";
+  if (result == -2) return "checksum error";
+  const std::string text = LinkErrorText(result);
+  return text.empty() ? "error " + std::to_string(result) : text;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
 }
 }  // namespace
 
@@ -81,8 +52,14 @@ int BackupTo(vekInst& inst, const std::string& path, const TransferProgress& pro
   static const TransferPauses pauses;  // the exchanges keep the instrument's own timing
   TransferJob job(progress, cancel, pauses);
 
-  BackupTarget target(path);
-  if (!target.ok()) return ErrorMsg("Can't open/create Backup file %s", path.c_str());
+  const std::string full = FullPath(path);
+  // Written whole beside the chosen file and put in its place only when it is complete: a
+  // backup that fails half-way never takes the place of an older complete one.
+  UserFile target;
+  if (!target.Open(full, UserFile::Mode::kReplace)) {
+    ErrorMsg("Can't open/create Backup file %s", path.c_str());
+    return ErrorMsg("%s", target.error().c_str());
+  }
 
   if (inst.SendCommandAndRead("Send Dirlist", true, false, true, true) != 0)
     return ErrorMsg("Backup: the instrument sent no file list; nothing was written to %s", path.c_str());
@@ -101,6 +78,7 @@ int BackupTo(vekInst& inst, const std::string& path, const TransferProgress& pro
 
   std::string backup;
   int entries = 0;
+  std::vector<std::string> missing;  // "name (why)"
   for (size_t i = 0; i < names.size(); i++) {
     if (job.Cancelled()) {
       WarningMsg("Backup cancelled; nothing was written to %s", path.c_str());
@@ -109,10 +87,13 @@ int BackupTo(vekInst& inst, const std::string& path, const TransferProgress& pro
     const std::string command = "Send File " + names[i];
     DebugMsg("Backup: File %s", command.c_str());
     job.Report(static_cast<int>(i) + 1, static_cast<int>(names.size()), command);
-    if (inst.SendCommandAndRead(command.c_str(), true, false, true, true) != 0) continue;
+    if (int result = inst.SendCommandAndRead(command.c_str(), true, false, true, true); result != 0) {
+      missing.push_back(PrintableName(names[i]) + " (" + NoFileReason(result) + ")");
+      continue;
+    }
     if (inst.IsAsciiResponse(true)) {
       // Only a binary block carries a file; a text reply would be stored as if it were one.
-      WarningMsg("Backup: no file data in the reply to \"%s\"; skipped", command.c_str());
+      missing.push_back(PrintableName(names[i]) + " (no file data in the reply)");
       continue;
     }
     const int length = inst.ResponseLength(true) - 3;
@@ -122,8 +103,23 @@ int BackupTo(vekInst& inst, const std::string& path, const TransferProgress& pro
   if (entries == 0)
     return ErrorMsg("Backup: no file could be read from the instrument; nothing was written to %s", path.c_str());
 
-  if (int err = target.Write(backup); err != 0)
-    return ErrorMsg("Can't write Backup file %s: %s", path.c_str(), strerror(err));
+  std::string missing_text;
+  for (const std::string& m : missing) missing_text += (missing_text.empty() ? "" : ", ") + m;
+  if (!missing.empty() && Exists(full)) {
+    ErrorMsg("Backup incomplete: %d of %d files could not be read: %s", static_cast<int>(missing.size()),
+             static_cast<int>(names.size()), missing_text.c_str());
+    return ErrorMsg("The earlier backup %s was kept as it was", full.c_str());
+  }
+  if (!target.Write(backup) || !target.Commit()) {
+    ErrorMsg("Can't write Backup file %s", path.c_str());
+    return ErrorMsg("%s", target.error().c_str());
+  }
+  if (!missing.empty()) {
+    ErrorMsg("Backup incomplete: %d of %d files could not be read: %s", static_cast<int>(missing.size()),
+             static_cast<int>(names.size()), missing_text.c_str());
+    return ErrorMsg("Backup %s holds only the other %d files", full.c_str(), entries);
+  }
   DebugMsg("Backup: %d files in %s", entries, path.c_str());
+  InfoMsg("Backup of %d files saved in %s", entries, full.c_str());
   return 0;
 }

@@ -85,9 +85,9 @@ int RestoreFrom(vekInst& inst, const std::string& path, const TransferProgress& 
 
   if (inst.OnTcpip()) {
     DebugMsg("Filesize = %d, name = %s", static_cast<int>(size), path.c_str());
-    return RestoreTcpip(inst, data, job);
+    return TransferOutcome("Restore Config", RestoreTcpip(inst, data, job), job, false);
   }
-  return RestoreSerial(inst, path, job);
+  return TransferOutcome("Restore Config", RestoreSerial(inst, path, job), job);
 }
 
 int RestoreTcpip(vekInst& inst, const std::string& data, const TransferJob& job) {

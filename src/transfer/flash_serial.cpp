@@ -80,18 +80,20 @@ int UpdateFirmwareSerial(vekPort& port, const std::string& address_text, const T
   char reply[kTransferReplySize + 1] = "";
   if (port.PutString(frame.c_str()) > 0) port.GetString(reply, kTransferReplySize, '\r', job.pauses.reply_ms);
   const ImageKind kind = ImageKindOf(reply);
-  if (job.Cancelled()) return -1;
+  if (job.Cancelled()) return TransferOutcome("Update Firmware", -1, job);
 
   FirmwareImage image;
   if (ChooseImage(kind, image) != 0) return -1;
   image.Close();  // the XMODEM sender reads the file by its name
 
   int r = ProgramFlashSerial(port, image.path, address, image.size, progress, cancel, pauses);
-  if (r != 0) {
+  if (r == 0) {
+    InfoMsg("Firmware Update OK");
+  } else if (!job.Cancelled()) {
     DebugMsg("error updating firmware");
     ErrorMsg("Firmware Update failed!");
   }
-  return r;
+  return TransferOutcome("Update Firmware", r, job, false);
 }
 
 int ProgramFlashSerial(vekPort& port, const std::string& path, int address, long size,

@@ -58,11 +58,12 @@ int UpdateFirmwareTcpip(const std::string& host_text, const TransferProgress& pr
       return ErrorMsg("No response from unit to program no command");
     kind = ImageKindOf(reply.data());
   }
-  if (job.Cancelled()) return -1;
+  if (job.Cancelled()) return TransferOutcome("Update Firmware", -1, job);
 
   FirmwareImage image;
   if (ChooseImage(kind, image) != 0) return -1;
-  if (ProgramFlash(host_text, image.file, image.size, progress, cancel, pauses) != 0) {
+  if (int r = ProgramFlash(host_text, image.file, image.size, progress, cancel, pauses); r != 0) {
+    if (job.Cancelled()) return TransferOutcome("Update Firmware", r, job);
     DebugMsg("error programming firmware");
     ErrorMsg("Firmware programming failed!");
     InfoMsg("Firmware Update Failed!");

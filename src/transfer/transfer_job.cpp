@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "base/clock.h"
+#include "base/messages.h"
+#include "links/link_errors.h"
 #include "base/waits.h"
 
 bool TransferJob::Cancelled() const { return cancel_.load(std::memory_order_relaxed) || WaitInterrupted(); }
@@ -27,4 +29,21 @@ std::string TransferText(const char* fmt, ...) {
   vsnprintf(text, sizeof text, fmt, args);
   va_end(args);
   return text;
+}
+
+int TransferOutcome(const char* what, int result, const TransferJob& job, bool say_done) {
+  if (result >= 0) {
+    if (say_done) InfoMsg("%s done.", what);
+    return result;
+  }
+  if (job.Cancelled()) {
+    WarningMsg("%s cancelled.", what);
+    return result;
+  }
+  const std::string reason = result < -2 ? LinkErrorText(result) : std::string();
+  if (reason.empty())
+    ErrorMsg("%s failed.", what);
+  else
+    ErrorMsg("%s failed: %s (%d).", what, reason.c_str(), result);
+  return result;
 }

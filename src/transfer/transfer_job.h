@@ -45,3 +45,8 @@ class TransferJob {
 
 // A formatted text for progress reports ("sending block %d").
 std::string TransferText(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Says in the console how a restore or firmware update ended, whatever the debug setting: done
+// (unless `say_done` is false because the transfer's own message said so), cancelled, or failed
+// with the link's reason where there is one → `result`.
+int TransferOutcome(const char* what, int result, const TransferJob& job, bool say_done = true);

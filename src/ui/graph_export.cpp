@@ -2,19 +2,16 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QSvgGenerator>
 
 #include "base/messages.h"
+#include "base/user_file.h"
 #include "ui/graph.h"
 #include "ui/graph_paint.h"
 
 namespace {
 bool EndsWith(const QString& path, const char* ending) { return path.endsWith(ending, Qt::CaseInsensitive); }
-
-int WriteFailed(const std::string& path, const QSaveFile& file) {
-  return ErrorMsg("Cannot save the graph in \"%s\": %s", path.c_str(), file.errorString().toLocal8Bit().constData());
-}
 }  // namespace
 
 int SaveGraphImage(vekGraphModel& graph, const QFont& font, const std::string& path) {
@@ -24,8 +21,10 @@ int SaveGraphImage(vekGraphModel& graph, const QFont& font, const std::string& p
     return ErrorMsg("Cannot save the graph in \"%s\": the file name must end in .png or .svg.", path.c_str());
   const int w = std::max(graph.client.width, 1), h = std::max(graph.client.height, 1);
 
-  QSaveFile file(name);
-  if (!file.open(QIODevice::WriteOnly)) return WriteFailed(path, file);
+  // Drawn into memory first: the file is then written whole, or the old one stays.
+  QByteArray bytes;
+  QBuffer file(&bytes);
+  file.open(QIODevice::WriteOnly);
   if (svg) {
     QSvgGenerator generator;
     generator.setOutputDevice(&file);
@@ -44,12 +43,15 @@ int SaveGraphImage(vekGraphModel& graph, const QFont& font, const std::string& p
     PaintGraph(p, graph, font);
     p.end();
     if (!image.save(&file, "PNG")) {
-      file.cancelWriting();
       return ErrorMsg("Cannot save the graph in \"%s\": the picture could not be encoded.", path.c_str());
     }
   }
-  if (!file.commit()) return WriteFailed(path, file);
-  DebugMsg("Graph saved in %s", path.c_str());
+  file.close();
+  std::string why;
+  if (!WriteUserFile(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                     UserFile::Mode::kReplace, &why))
+    return ErrorMsg("Cannot save the graph in \"%s\": %s", path.c_str(), why.c_str());
+  InfoMsg("Graph saved in %s", FullPath(path).c_str());
   return 0;
 }
 

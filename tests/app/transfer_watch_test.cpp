@@ -54,7 +54,8 @@ TEST(TransferWatch, ClosingTheProgramWhileATransferRunsAsksFirst) {
   ask.box_answers.push_back(IDNO);
   EXPECT_FALSE(frame.close());
   ASSERT_EQ(ask.boxes.size(), 1u);
-  EXPECT_EQ(ask.boxes[0].caption, "Transfer Running");
+  EXPECT_EQ(ask.boxes[0].caption, "Work Still Running");
+  EXPECT_NE(ask.boxes[0].text.find("Restore Config"), std::string::npos) << ask.boxes[0].text;
   EXPECT_TRUE(frame.isVisible());
   // A transfer that ended asks nothing.
   watch->Finished();

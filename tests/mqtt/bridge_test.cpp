@@ -115,7 +115,9 @@ TEST(MqttBridge, RecordsBeyondTheBoundDropTheOldestWithOneWarning) {
 TEST(MqttChild, DISABLED_PublishUntilKilled) {
   const char* port = getenv("TAVOX_MQTT_CHILD_PORT");
   if (!port) GTEST_SKIP();
-  MqttBridge bridge(ConfigFor(static_cast<uint16_t>(atoi(port)), "child"));
+  MqttConfig config = ConfigFor(static_cast<uint16_t>(atoi(port)), "child");
+  if (const char* file = getenv("TAVOX_MQTT_CHILD_STATUS")) config.status_file = file;
+  MqttBridge bridge(config);
   bridge.Start();
   bridge.PublishStatus("NOx", "{\"state\":\"online\"}");
   ASSERT_TRUE(WaitUntil([&] { return bridge.Connected(); }));
@@ -159,6 +161,65 @@ TEST(MqttBridge, StatusesAreRetainedAndTheLastWillSaysOffline) {
   ASSERT_EQ(status.size(), 1u);
   EXPECT_EQ(status[0].payload, "offline");
   EXPECT_TRUE(status[0].retained);
+}
+
+TEST(MqttBridge, TheNextStartClearsTheInstrumentStatusesOfAKilledRun) {
+  TempWorkDir dir;
+  Broker broker(dir.path());
+  ASSERT_TRUE(broker.Start());
+  const std::string status_file = dir.File("tavox-mqtt-statuses");
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TAVOX_MQTT_CHILD_PORT", QString::number(broker.port()));
+  env.insert("TAVOX_MQTT_CHILD_STATUS", QString::fromStdString(status_file));
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=MqttChild.DISABLED_PublishUntilKilled", "--gtest_also_run_disabled_tests"});
+  struct Stop {
+    QProcess& p;
+    ~Stop() {
+      if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(5000);
+      }
+    }
+  } stop{child};
+  Subscriber watch(broker.port(), "tavox/child/#");
+  ASSERT_TRUE(watch.WaitSubscribed());
+  ASSERT_EQ(watch.WaitFor("tavox/child/NOx/status", 1).size(), 1u);
+  ASSERT_TRUE(WaitUntil([&] { return dir.Read("tavox-mqtt-statuses") == "tavox/child/NOx/status\n"; }));
+  kill(static_cast<pid_t>(child.processId()), SIGKILL);
+  child.waitForFinished(5000);
+  // The program's own status says it is gone; the instrument's, retained, still says "online".
+  std::vector<Received> status = watch.WaitFor("tavox/child/status", 2);
+  ASSERT_EQ(status.size(), 2u);
+  EXPECT_EQ(status[1].payload, "offline");
+  {
+    Subscriber late(broker.port(), "tavox/child/NOx/status");
+    std::vector<Received> stale = late.WaitFor("tavox/child/NOx/status", 1);
+    ASSERT_EQ(stale.size(), 1u);
+    EXPECT_EQ(stale[0].Json()["state"].toString(), "online");
+  }
+
+  // The next start, publishing another instrument, takes the stale status away.
+  MqttConfig config = ConfigFor(broker.port(), "child");
+  config.status_file = status_file;
+  MqttBridge next(config);
+  next.Start();
+  next.PublishStatus("CO", "{\"state\":\"online\"}");
+  std::vector<Received> nox = watch.WaitFor("tavox/child/NOx/status", 2);
+  ASSERT_EQ(nox.size(), 2u);
+  EXPECT_TRUE(nox[1].payload.isEmpty());
+  ASSERT_EQ(watch.WaitFor("tavox/child/CO/status", 1).size(), 1u);
+  ASSERT_TRUE(WaitUntil([&] { return dir.Read("tavox-mqtt-statuses") == "tavox/child/CO/status\n"; }));
+  // A dashboard coming now finds the statuses of this run only.
+  Subscriber after(broker.port(), "tavox/child/+/status");
+  ASSERT_TRUE(after.WaitSubscribed());
+  ASSERT_EQ(after.WaitFor("tavox/child/CO/status", 1).size(), 1u);
+  // Published after the subscription, so it comes after every retained message.
+  next.PublishStatus("SO2", "{\"state\":\"online\"}");
+  ASSERT_EQ(after.WaitFor("tavox/child/SO2/status", 1).size(), 1u);
+  EXPECT_TRUE(after.On("tavox/child/NOx/status").empty());
 }
 
 TEST(MqttBridge, AWrongPasswordGivesOneClearMessageAndThePasswordIsNeverWrittenOrSaid) {

@@ -4,9 +4,16 @@
 
 #include <atomic>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/user_file.h"
+#include "base/work_dir.h"
 #include "instrument/data_file.h"
 #include "instrument/record_csv.h"
 #include "session/inst_operations.h"
@@ -233,7 +240,6 @@ TEST(RecordLoading, RealtimeAddsOnlyNewRecords) {
   // The same record again: nothing added, nothing written.
   EXPECT_EQ(RealtimeFetch(*l.t.inst, l.state, l.hooks), 0);
   EXPECT_EQ(l.Count(), 1u);
-  fflush(l.state.realtime_file);
   EXPECT_EQ(l.t.dir.Read("live.dat").size(), size);
   // A quarter of an hour later the next one comes.
   l.t.instrument->PinClock(kNow + 900);
@@ -274,26 +280,199 @@ TEST(RecordLoading, FileProblemsComeBeforeAnyRequest) {
   EXPECT_EQ(l.Commands().size(), before);
 }
 
-TEST(RecordLoading, LostConnectionKeepsRowsInStoreAndFile) {
-  Loader l("nox");
-  Messages messages;
-  LoadRequest r = ByNumber(40, 41);
-  r.save = true;
-  r.filename = "cut.dat";
-  // The third chunk's request drops the connection.
-  l.hooks.cancelled = [&l] {
-    if (l.RecordCommands().size() == 2) {
-      sim::Faults f;
-      f.drop = 1;
-      l.t.instrument->SetFaults(f);
+TEST(RecordLoading, LostConnectionKeepsRowsInStoreAndTheFileWhole) {
+  // Created anew, the old file stays as it was; appended, the rows before the loss stay in it.
+  for (const bool create : {true, false}) {
+    Loader l("nox");
+    prefs.inst_datafile_create = create;
+    Messages messages;
+    l.t.dir.Write("cut.dat", "old\n");
+    LoadRequest r = ByNumber(40, 41);
+    r.save = true;
+    r.filename = "cut.dat";
+    // The third chunk's request drops the connection.
+    l.hooks.cancelled = [&l] {
+      if (l.RecordCommands().size() == 2) {
+        sim::Faults f;
+        f.drop = 1;
+        l.t.instrument->SetFaults(f);
+      }
+      return false;
+    };
+    EXPECT_EQ(LoadRecords(*l.t.inst, l.state, r, l.hooks), -1);
+    EXPECT_TRUE(messages.Has("Aborting S/LREC transactions due to error in communications."));
+    EXPECT_EQ(l.Count(), 19u);
+    const std::vector<std::string> lines = Lines(l.t.dir.Read("cut.dat"));
+    if (create) {
+      EXPECT_EQ(lines, std::vector<std::string>{"old"});
+      EXPECT_TRUE(messages.Has("\"" + l.t.dir.File("cut.dat") + "\" was left as it was."));
+    } else {
+      EXPECT_EQ(lines.size(), 1u + 6u + 19u);
+      EXPECT_TRUE(messages.Has("19 records ("));
     }
+  }
+}
+
+TEST(RecordLoading, DataFilesFollowTheirOwnCreateOrAppend) {
+  struct Case {
+    bool datafile_create, logfile_create;
+    size_t lines;  // after 20 records and then 10 more to the same name
+  } cases[] = {
+      {true, true, 6 + 10},
+      {true, false, 6 + 10},
+      {false, true, 6 + 20 + 6 + 10},
+      {false, false, 6 + 20 + 6 + 10},
+  };
+  for (const Case& c : cases) {
+    Loader l("nox");
+    Messages messages;
+    prefs.inst_datafile_create = c.datafile_create;
+    prefs.logfile_create = c.logfile_create;
+    for (unsigned n : {20u, 10u}) {
+      LoadRequest r = ByNumber(30, n);
+      r.save = true;
+      r.filename = "app.dat";
+      EXPECT_EQ(LoadRecords(*l.t.inst, l.state, r, l.hooks), 0);
+    }
+    const std::vector<std::string> lines = Lines(l.t.dir.Read("app.dat"));
+    EXPECT_EQ(lines.size(), c.lines) << c.datafile_create << c.logfile_create;
+    // Each download says once where its records went, how many and from when to when.
+    const RecordSet& s = l.t.inst->lrec;
+    const std::string said = "10 records (" + s.TimeAt(0) + " " + s.DateAt(0) + " to " + s.TimeAt(9) + " " +
+                             s.DateAt(9) + ") saved in " + l.t.dir.File("app.dat");
+    EXPECT_TRUE(messages.Has(said)) << said;
+  }
+}
+
+TEST(RecordLoading, ADownloadOnAFullDiskLeavesTheOldFile) {
+  SmallDisk disk(32 * 1024);
+  if (!disk.ok()) GTEST_SKIP() << "no right to mount a small file system";
+  for (const bool create : {true, false}) {
+    Loader l("nox");
+    Messages messages;
+    prefs.inst_datafile_create = create;
+    const std::string path = disk.path() + "full.dat";
+    std::string why;
+    ASSERT_TRUE(WriteUserFile(path, std::string(8 * 1024, 'o') + "\n", UserFile::Mode::kReplace, &why));
+    LoadRequest r = ByNumber(1500, 1000);
+    r.save = true;
+    r.filename = path;
+    EXPECT_EQ(LoadRecords(*l.t.inst, l.state, r, l.hooks), -1);
+    EXPECT_TRUE(messages.Has("Unable to write \"" + path + "\": No space left on device.")) << create;
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (create) {
+      EXPECT_EQ(text, std::string(8 * 1024, 'o') + "\n");
+    } else {
+      // The old file, then whole lines only.
+      EXPECT_EQ(text.substr(0, 8 * 1024 + 1), std::string(8 * 1024, 'o') + "\n");
+      EXPECT_GT(text.size(), 8u * 1024 + 1);
+      EXPECT_EQ(text.back(), '\n');
+    }
+    // The program goes on: the next download to a file that fits works.
+    r.filename = "fits.dat";
+    r.length = 5;
+    EXPECT_EQ(LoadRecords(*l.t.inst, l.state, r, l.hooks), 0);
+  }
+}
+
+TEST(RecordLoading, ByTimeReturnsTheCountAsked) {
+  Loader l("nox");
+  const time_t newest = l.t.instrument->RecordTime(true, 0);
+  const time_t from = newest - 100 * 900;
+  struct tm t;
+  localtime_r(&from, &t);
+  char text[32];
+  strftime(text, sizeof text, "%H:%M %m-%d-%y", &t);
+  LoadRequest r;
+  r.start_time = text;
+  r.length = 50;
+  r.long_recs = true;
+  EXPECT_EQ(LoadRecords(*l.t.inst, l.state, r, l.hooks), 0);
+  // Chunks of ten; each after the first asks again for the last record it has.
+  const std::vector<std::string> commands = l.RecordCommands();
+  ASSERT_EQ(commands.size(), 6u);
+  for (size_t i = 0; i < 5; i++) EXPECT_EQ(commands[i].substr(commands[i].size() - 3), " 10") << commands[i];
+  EXPECT_EQ(commands[5].substr(commands[5].size() - 2), " 5");
+  EXPECT_EQ(l.Count(), 50u);
+  const RecordSet& s = l.t.inst->lrec;
+  for (unsigned i = 1; i < s.count; i++) EXPECT_EQ(s.minutes[i] - s.minutes[i - 1], 15u);
+  EXPECT_EQ(l.shown->count, 50u);
+}
+
+// Run by the test below in a process of its own, which it kills in the middle of the download.
+TEST(RecordLoadingChild, DISABLED_DownloadUntilKilled) {
+  const char* dir = getenv("TAVOX_KILL_DIR");
+  const char* create = getenv("TAVOX_KILL_CREATE");
+  if (!dir || !create) GTEST_SKIP();
+  Loader l("nox");
+  prefs.inst_datafile_create = create[0] == '1';
+  // Killed, this process leaves no temporary folder of its own behind.
+  std::filesystem::remove_all(l.t.dir.path());
+  tavox_path = dir;
+  l.hooks.cancelled = [] {
+    // One byte per chunk tells the parent how far the download has come.
+    [[maybe_unused]] const ssize_t w = write(3, "c", 1);
     return false;
   };
-  EXPECT_EQ(LoadRecords(*l.t.inst, l.state, r, l.hooks), -1);
-  EXPECT_TRUE(messages.Has("Aborting S/LREC transactions due to error in communications."));
-  EXPECT_EQ(l.Count(), 19u);
-  const std::vector<std::string> lines = Lines(l.t.dir.Read("cut.dat"));
-  EXPECT_EQ(lines.size(), 6u + 19u);
+  LoadRequest r = ByNumber(1700, 1700);
+  r.save = true;
+  r.filename = "killed.dat";
+  for (;;) LoadRecords(*l.t.inst, l.state, r, l.hooks);
+}
+
+TEST(RecordLoading, AKillMidDownloadLeavesTheOldFileOrWholeLines) {
+  for (const bool create : {true, false}) {
+    TempWorkDir dir;
+    dir.Write("killed.dat", "old line\n");
+    int ticks[2];
+    ASSERT_EQ(pipe(ticks), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(ticks[1], 3);
+      setenv("TAVOX_KILL_DIR", dir.path().c_str(), 1);
+      setenv("TAVOX_KILL_CREATE", create ? "1" : "0", 1);
+      execl("/proc/self/exe", "child", "--gtest_also_run_disabled_tests",
+            "--gtest_filter=RecordLoadingChild.DISABLED_DownloadUntilKilled", nullptr);
+      _exit(127);
+    }
+    close(ticks[1]);
+    // Killed after some chunks of its second download: a first one has then been written whole.
+    int seen = 0;
+    char c;
+    while (seen < 190 + 40 && read(ticks[0], &c, 1) == 1) ++seen;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ticks[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own, having seen " << seen;
+    ASSERT_EQ(seen, 230);
+    const std::string text = dir.Read("killed.dat");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<std::string> lines = Lines(text);
+    if (create) {
+      // The first download replaced the file whole; the second had not ended.
+      EXPECT_EQ(lines.size(), 6u + 1700u);
+    } else {
+      EXPECT_EQ(lines[0], "old line");
+      // Every record line is whole: as many fields as the first record line has.
+      auto fields = [](const std::string& line) {
+        std::istringstream in(line);
+        size_t n = 0;
+        for (std::string word; in >> word;) ++n;
+        return n;
+      };
+      size_t columns = 0;
+      for (const std::string& line : lines) {
+        if (line.empty() || line[0] == ';' || line == "old line" || line.rfind("Time", 0) == 0) continue;
+        if (columns == 0) columns = fields(line);
+        EXPECT_EQ(fields(line), columns) << line;
+      }
+      EXPECT_GT(lines.size(), 1u + 6u + 1700u);
+    }
+  }
 }
 
 // The file's own words: five header lines, the title line, then the rows as FormatRec makes them.

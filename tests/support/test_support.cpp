@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdlib>
@@ -101,4 +104,23 @@ bool WaitUntil(const std::function<bool()>& done, int limit_ms) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+SmallDisk::SmallDisk(size_t bytes, bool read_only) {
+  char tmpl[] = "/tmp/tavox-disk-XXXXXX";
+  if (!mkdtemp(tmpl)) return;
+  path_ = std::string(tmpl) + "/";
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  mounted_ = mount("tmpfs", tmpl, "tmpfs", read_only ? MS_RDONLY : 0, options.c_str()) == 0;
+  if (!mounted_) rmdir(tmpl);
+}
+
+SmallDisk::~SmallDisk() {
+  if (!mounted_) return;
+  umount2(path_.c_str(), MNT_DETACH);
+  rmdir(path_.c_str());
+}
+
+bool SmallDisk::SetReadOnly(bool read_only) {
+  return mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | (read_only ? MS_RDONLY : 0), nullptr) == 0;
 }

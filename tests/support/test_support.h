@@ -81,3 +81,19 @@ class ConsoleCapture {
   ConsoleStore store_;
   ConsoleStore* previous_;
 };
+
+// A small file system of its own (tmpfs) for the cases a real disk cannot show on demand: full,
+// or read-only. Needs the right to mount; ok() says whether it is there (tests skip without).
+class SmallDisk {
+ public:
+  explicit SmallDisk(size_t bytes, bool read_only = false);
+  ~SmallDisk();
+  bool ok() const { return mounted_; }
+  const std::string& path() const { return path_; }  // ends in '/'
+  // Makes it read-only (or writable again) with what it holds.
+  bool SetReadOnly(bool read_only);
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include "base/user_file.h"
 
 #include "sim_harness.h"
 #include "transfer/backup_file.h"
@@ -96,16 +99,77 @@ TEST_F(BackupTest, AFailedFileListLeavesTheChosenFileAsItWas) {
   EXPECT_TRUE(console.Has("nothing was written to " + dir.File("new.tbf"))) << console.Text();
 }
 
-TEST_F(BackupTest, FilesTheInstrumentDoesNotSendAreSkippedAndCancelKeepsTheOldFile) {
+TEST_F(BackupTest, AFileTheInstrumentDoesNotSendIsNamedAndCancelKeepsTheOldFile) {
   peer.replies["Send File first.cfg"] = BinaryBlock(3, "");  // record not found
   peer.Start();
   auto inst = InstOnPeer(peer);
-  ASSERT_EQ(BackupTo(*inst, dir.File("cal.tbf"), progress.Callback(), cancel), 0) << console.Text();
+  // Without an earlier backup the files that came are kept, and the one missing is named.
+  ASSERT_EQ(BackupTo(*inst, dir.File("cal.tbf"), progress.Callback(), cancel), -1) << console.Text();
   EXPECT_EQ(dir.Read("cal.tbf"), std::string("second.cfg\0", 11) + Le32(20) + second);
+  EXPECT_TRUE(console.Has("Backup incomplete: 1 of 2 files could not be read: first.cfg (")) << console.Text();
 
   TransferProgress stop = [this](int, int, const std::string&) { cancel = true; };
   EXPECT_EQ(BackupTo(*inst, dir.File("cal.tbf"), stop, cancel), -1);
   EXPECT_EQ(dir.Read("cal.tbf"), std::string("second.cfg\0", 11) + Le32(20) + second);
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"cal.tbf"});
+}
+
+TEST_F(BackupTest, AnInstrumentGoingSilentKeepsTheEarlierBackup) {
+  const std::string third = RandomBytes(30, 3);
+  peer.replies["Send Dirlist"] = "send dirlist\nfirst.cfg\nsecond.cfg\nthird.cfg\r\n";
+  peer.replies["Send File third.cfg"] = BinaryBlock(5, third);
+  const std::string all = std::string("first.cfg\0", 10) + Le32(100) + first + std::string("second.cfg\0", 11) +
+                          Le32(20) + second + std::string("third.cfg\0", 10) + Le32(30) + third;
+  struct Case {
+    int answered;  // files sent before the instrument goes silent
+    int result;
+    const char* said;
+  } cases[] = {
+      {0, -1, "no file could be read from the instrument"},
+      {1, -1, "Backup incomplete: 2 of 3 files could not be read: second.cfg (Timeout error), third.cfg (Timeout error)"},
+      {2, -1, "Backup incomplete: 1 of 3 files could not be read: third.cfg (Timeout error)"},
+      {3, 0, "Backup of 3 files saved in "},
+  };
+  const char* names[] = {"first.cfg", "second.cfg", "third.cfg"};
+  for (const Case& c : cases) {
+    NetPeer silent;
+    silent.replies = peer.replies;
+    for (int i = c.answered; i < 3; i++) silent.replies.erase(std::string("Send File ") + names[i]);
+    silent.Start();
+    auto inst = InstOnPeer(silent);
+    inst->tcp->reply_wait_ms = 200;
+    ConsoleCapture said;
+    dir.Write("cal.tbf", "an older backup");
+    EXPECT_EQ(BackupTo(*inst, dir.File("cal.tbf"), progress.Callback(), cancel), c.result) << c.answered;
+    EXPECT_TRUE(said.Has(c.said)) << said.Text();
+    EXPECT_EQ(dir.Read("cal.tbf"), c.result == 0 ? all : "an older backup") << c.answered;
+    if (c.result != 0 && c.answered > 0) {
+      EXPECT_TRUE(said.Has("The earlier backup " + dir.File("cal.tbf") + " was kept as it was")) << said.Text();
+    }
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"cal.tbf"});
+  }
+}
+
+TEST_F(BackupTest, AFullOrReadOnlyDiskKeepsTheEarlierBackup) {
+  SmallDisk disk(8 * 1024);
+  if (!disk.ok()) GTEST_SKIP() << "no right to mount a small file system";
+  peer.replies["Send File first.cfg"] = BinaryBlock(5, RandomBytes(12 * 1024, 4));
+  peer.Start();
+  auto inst = InstOnPeer(peer);
+  const std::string path = disk.path() + "cal.tbf";
+  std::string why;
+  ASSERT_TRUE(WriteUserFile(path, "an older backup", UserFile::Mode::kReplace, &why)) << why;
+  for (const bool read_only : {false, true}) {
+    ASSERT_TRUE(disk.SetReadOnly(read_only));
+    ConsoleCapture said;
+    EXPECT_EQ(BackupTo(*inst, path, progress.Callback(), cancel), -1);
+    EXPECT_TRUE(said.Has(path + ": " + (read_only ? "Read-only file system" : "No space left on device")))
+        << said.Text();
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older backup");
+  }
+  ASSERT_TRUE(disk.SetReadOnly(false));
+  EXPECT_EQ(FilesIn(disk.path()), std::vector<std::string>{"cal.tbf"});
 }
 
 TEST_F(BackupTest, TheMenuCommandAsksForTheFileAndAddsTheExtension) {

@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <random>
 
+#include <fstream>
+
+#include "base/user_file.h"
 #include "graph_fixtures.h"
 #include "test_support.h"
 #include "ui/graph_export.h"
@@ -185,5 +188,24 @@ TEST_F(GraphExport, RefusesOtherFileTypesAndUnwritablePlacesWithoutTouchingFiles
   EXPECT_TRUE(console.Has(".png or .svg"));
   EXPECT_EQ(SaveGraphImage(g, font, dir.File("missing/graph.png")), -1);
   EXPECT_TRUE(console.Has("missing/graph.png"));
+}
+
+TEST_F(GraphExport, AFullOrReadOnlyDiskKeepsTheOldPicture) {
+  SmallDisk disk(4096);
+  if (!disk.ok()) GTEST_SKIP() << "no right to mount a small file system";
+  const std::string path = disk.path() + "graph.svg";
+  std::string why;
+  ASSERT_TRUE(WriteUserFile(path, "<svg old/>", UserFile::Mode::kReplace, &why)) << why;
+  for (const bool read_only : {false, true}) {
+    ASSERT_TRUE(disk.SetReadOnly(read_only));
+    EXPECT_EQ(SaveGraphImage(g, font, path), -1);
+    EXPECT_TRUE(console.Has(path + ": " + (read_only ? "Read-only file system" : "No space left on device")))
+        << console.Text();
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<svg old/>");
+  }
+  ASSERT_TRUE(disk.SetReadOnly(false));
+  ASSERT_EQ(SaveGraphImage(g, font, dir.File("fine.svg")), 0);
+  EXPECT_TRUE(console.Has("Graph saved in " + dir.File("fine.svg")));
 }
 }  // namespace
