@@ -117,7 +117,7 @@ TEST_F(Console, LogStartsWithTheLinesAlreadyInTheConsole) {
   store.CloseLog();
   const std::string log = dir.Read("tavox.log");
   const size_t body = log.find(";;\n", 3) + 3;
-  EXPECT_EQ("Tavox 1.0\nwarning: first 1\nLog file \"" + dir.File("tavox.log") + "\" opened.\nafter\n",
+  EXPECT_EQ("Tavox 1.0\nwarning: first 1\nLog file \"" + dir.File("tavox.log") + "\" opened.\nafter\n\n",
             log.substr(body));
 }
 

@@ -242,6 +242,27 @@ TEST_F(Windows, SetTimerRefusesOutOfRangeAndSizeChangeKeepsTheInstrument) {
   EXPECT_TRUE(w->Caption().ends_with(" ID=5"));
 }
 
+// A size change for an instrument that does not answer costs no window.
+TEST_F(Windows, ASizeChangeThatFindsNoAnswerKeepsTheWindow) {
+  Line("nox:5");
+  Poll({5, -1});
+  ASSERT_EQ(WindowsOpen().size(), 1u);
+  vekInstDialog* w = WindowsOpen()[0];
+  frame->Client()->setActiveSubWindow(frame->Client()->Children()[0]);
+  sim::Faults silent;
+  silent.silent = true;
+  simulator.Instruments()[0]->SetFaults(silent);
+  CmResize(frame.get(), 3603);  // Large
+  ASSERT_TRUE(WaitUntil([&] { return console.Has("did not answer: its window keeps its size."); })) << console.Text();
+  ASSERT_EQ(WindowsOpen().size(), 1u);
+  EXPECT_EQ(WindowsOpen()[0], w);
+  EXPECT_EQ(w->Size(), vekMedium);
+  // Once it answers, the same command changes the size.
+  simulator.Instruments()[0]->SetFaults(sim::Faults{});
+  CmResize(frame.get(), 3603);
+  ASSERT_TRUE(WaitUntil([&] { return WindowsOpen().size() == 1 && WindowsOpen()[0]->Size() == vekLarge; }));
+}
+
 TEST_F(Windows, RefreshOnTheTimerAndKeepAliveOverTcpip) {
   sim::InstrumentChoice c;
   std::string error;
