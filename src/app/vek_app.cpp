@@ -18,6 +18,7 @@
 #include "app/help.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
+#include "app/modem_actions.h"
 #include "base/messages.h"
 #include "base/product.h"
 #include "app/qt_questions.h"
@@ -29,6 +30,7 @@
 #include "links/modem.h"
 #include "links/port.h"
 #include "links/sock_manager.h"
+#include "session/line_jobs.h"
 #include "settings/directory.h"
 #include "settings/ini_file.h"
 #include "settings/preferences.h"
@@ -39,6 +41,9 @@
 vekApp* the_app = nullptr;
 
 namespace {
+// The modem's guard times and its answer fit well inside this.
+constexpr int kHangUpLimitMs = 8000;
+
 void RunPreferencesDialog(QWidget* parent) {
   vekPreferencesDialog dialog(parent, 300);
   dialog.Execute();
@@ -65,6 +70,8 @@ vekApp::vekApp() {
 vekApp::~vekApp() {
   StopLinks();
   frame_.reset();
+  // The closed windows' connections are joined before the application object goes.
+  ExchangeQueue::ReapRetired(true);
   delete the_modem;
   the_modem = nullptr;
   delete the_port;
@@ -123,6 +130,7 @@ void vekApp::InitInstance() {
   // nothing the user ever had.
   if (first_start && !had_backup) unlink(WorkPath(kIniBackup).c_str());
   FindDirectoryEntry(prefs.directory_entry, true);
+  PostLineSettings();
   LoadFonts();
   ApplyMqttSettings();
   StartAutomaticFeatures();
@@ -152,6 +160,10 @@ void vekApp::TermInstance() {
 void vekApp::StopLinks() {
   // A job waiting on a silent instrument ends at once; questions it asks are answered no more.
   SetWindowThreadClosing(true);
+  // A hang-up asked at exit runs on the line's thread; the end waits for it, but not forever.
+  if (serial_queue && HangUpPending() && !serial_queue->Drain(kHangUpLimitMs))
+    WarningMsg("The modem did not hang up within %d seconds.", kHangUpLimitMs / 1000);
   if (serial_queue) serial_queue->Stop();
+  ExchangeQueue::ReapRetired(true);
   DeliverPendingMessages();
 }
