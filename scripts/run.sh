@@ -10,14 +10,31 @@ build=${BUILD_DIR:-$top/build}
 work="$build/run"
 mkdir -p "$work"
 
+# A session that is running already keeps its simulator and its files: nothing here is touched
+# before the simulator's port is known to be free.
+if (exec 3<> /dev/tcp/127.0.0.1/19880) 2> /dev/null; then
+  echo "The simulator's port 127.0.0.1:19880 is in use: is 'make run' running already? Close that Tavox first." >&2
+  exit 1
+fi
 ready="$work/sim-ready.json"
+starting=$(mktemp "$work/sim-ready.XXXXXX")
 "$build/tools/sim/tavox-sim" --serial nox:1,co-older:2,o3-family:3 --tcp 19880=so2-family \
-  --log "$work/sim-frames.log" > "$ready" &
+  --log "$work/sim-frames.log.new" > "$starting" 2> "$starting.err" &
 sim=$!
-trap 'kill $sim 2>/dev/null || true' EXIT
-for _ in $(seq 50); do grep -q '"ready"' "$ready" 2>/dev/null && break; sleep 0.1; done
-pty=$(grep -o '"path":"[^"]*"' "$ready" | head -n 1 | cut -d'"' -f4)
-[ -n "$pty" ] || { echo "tavox-sim did not start; see $ready" >&2; exit 1; }
+trap 'kill $sim 2>/dev/null || true; rm -f "$starting" "$starting.err"' EXIT
+for _ in $(seq 50); do
+  grep -q '"ready"' "$starting" 2>/dev/null && break
+  kill -0 $sim 2>/dev/null || break
+  sleep 0.1
+done
+pty=$(grep -o '"path":"[^"]*"' "$starting" | head -n 1 | cut -d'"' -f4)
+if [ -z "$pty" ]; then
+  echo "tavox-sim did not start: $(cat "$starting.err" "$starting" 2>/dev/null)" >&2
+  rm -f "$work/sim-frames.log.new"
+  exit 1
+fi
+mv -f "$starting" "$ready"
+mv -f "$work/sim-frames.log.new" "$work/sim-frames.log"
 echo "Simulated serial line: $pty (COM1); TCP/IP instrument: 127.0.0.1:19880"
 
 # A first start gets a location for the simulated line, connected at start-up.

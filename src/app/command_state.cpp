@@ -13,12 +13,11 @@ bool SocketsReady() { return sock_manager && sock_manager->ready; }
 
 bool RuleA() { return the_port && location_line.modem_flag && LinkOpen() && the_modem && !the_modem->busy; }
 
-bool RuleB(const FrameState& s) {
-  if (s.instrument_open) return false;
-  if (prefs.tcpip_enable == 1) {
-    prefs.esc8832_enable = 0;
-    return false;
-  }
+// Windows that are open stay open through a polling run: it skips their addresses.
+bool RuleB(const FrameState&) {
+  // Looking at a menu changes no setting: direct TCP/IP wins over the ESC 8832 wherever both
+  // are on, without switching the other off.
+  if (prefs.tcpip_enable == 1) return false;
   if (prefs.esc8832_enable == 1) return SocketsReady();
   if (!LinkOpen()) return false;
   if (location_line.modem_flag) return the_modem && the_modem->dialed;
@@ -26,15 +25,11 @@ bool RuleB(const FrameState& s) {
 }
 
 bool RuleC(const FrameState& s) {
-  if (s.instrument_open || prefs.tcpip_enable != 1) return false;
-  prefs.esc8832_enable = 0;
-  return true;
+  return !s.instrument_open && prefs.tcpip_enable == 1;
 }
 
-bool RuleD(const FrameState& s) {
-  bool usable = (prefs.esc8832_enable == 1 || prefs.tcpip_enable == 1) ? SocketsReady() : LinkOpen();
-  return usable && s.active_child && !s.active_is_console;
-}
+// A window's commands follow its own link, whatever link the selected location names.
+bool RuleD(const FrameState& s) { return s.active_is_instrument && s.active_link_ready; }
 }  // namespace
 
 bool CommandEnabled(int command, const FrameState& s) {
@@ -68,6 +63,8 @@ bool CommandEnabled(int command, const FrameState& s) {
     case CM_FILEPRINTPREVIEW: return s.active_child && (s.printer_usable || prefs.debug_flag);
     case CM_PRINTGRAPH: return s.active_is_instrument && s.printer_usable;
     case CM_PRINTTOPDF: return s.active_child;
+    case CM_BACKUPCONFIG:
+    case CM_RESTORECONFIG: return s.active_has_config;
     default: return true;
   }
 }

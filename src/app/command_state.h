@@ -9,11 +9,12 @@ struct FrameState {
   bool active_child = false;        // there is an active MDI child
   bool active_is_console = false;   // ... and it is the console
   bool active_is_instrument = false;
+  bool active_link_ready = false;   // ... and its own link is there (not away)
+  bool active_has_config = false;   // ... and the instrument keeps configuration files
   bool printer_usable = false;      // a printer of the system is set up
 };
 
-// Whether a command is enabled now. Like the menu update it stands for, it may switch
-// esc8832_enable off in memory while direct TCP/IP is on.
+// Whether a command is enabled now; it changes no setting.
 bool CommandEnabled(int command, const FrameState& state);
 
 // Text of item 3402 for the polling list: "&Config: 1 2 3 4 +" and its shorter forms.

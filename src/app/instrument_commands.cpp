@@ -45,16 +45,21 @@ void CmSetTimer(vekMainFrame* frame) {
   vekInstDialog* w = Target(frame, "Can't send SET_TIMER message to console.");
   if (!w) return;
   std::string text = std::to_string(prefs.inst_refresh_interval);
-  if (!Ask().InputLine("Instrument Refresh Time",
-                       "Enter a refresh interval (5-60000 sec), or 0 to disable for the current instrument.", text))
+  const auto check = [](const std::string& typed) -> std::string {
+    const std::string t = typed.substr(0, 31);
+    char* end = nullptr;
+    errno = 0;
+    const long v = strtol(t.c_str(), &end, 10);
+    const bool number = !t.empty() && end && *end == '\0' && errno == 0 && t.find_first_of("+- ") == std::string::npos;
+    if (number && (v == 0 || (v >= 5 && v <= 60000))) return {};
+    return "The refresh interval must be 0 or a number from 5 to 60000 (sec).";
+  };
+  if (!Ask().InputCheckedLine("Instrument Refresh Time",
+                              "Enter a refresh interval (5-60000 sec), or 0 to disable for the current instrument.",
+                              text, check))
     return;
-  errno = 0;
   const long interval = strtol(text.substr(0, 31).c_str(), nullptr, 10);
   DebugMsg("new_refresh_interval: %ld", interval);
-  if (errno != 0 || !(interval == 0 || (interval >= 5 && interval <= 60000))) {
-    ErrorMsg("Bad refresh interval: %ld.  Must be 0 or in the range 5-60000.", interval);
-    return;
-  }
   prefs.inst_refresh_interval = static_cast<uint32_t>(interval);
   w->EnableRefreshTimer(static_cast<uint32_t>(interval));
 }
@@ -82,14 +87,16 @@ void CmResize(vekMainFrame* frame, int command) {
   const int address = old->Address();
   const std::string ip = old->IpAddress();
   const bool tcp = old->OnTcpip();
-  active->CloseWindow(2);
+  // The old window stays until the instrument has answered for the new one: a size change on a
+  // line that is away, or an instrument that does not answer, costs no window.
+  QPointer<vekMDIChild> old_frame(active);
+  const std::string caption = old->Caption();
 
-  // The same instrument in a new window: identified and interrogated afresh on its line.
   vekInst::Setup setup = vekInst::SetupFromPreferences();
   if (tcp) setup.link = vekInst::Setup::Link::kTcpip;
   QPointer<vekMainFrame> f(frame);
   const bool screen_enable = prefs.screen_enable != 0;
-  auto job = [f, setup, address, ip, size, screen_enable](const JobContext&) {
+  auto job = [f, old_frame, caption, setup, address, ip, size, screen_enable](const JobContext&) {
     auto inst = std::make_shared<vekInst>(setup);
     inst->address = address;
     if (inst->tcp) {
@@ -98,13 +105,20 @@ void CmResize(vekMainFrame* frame, int command) {
       const uint16_t port = inst->tcp->SplitPort(ip, &host);
       inst->tcp->SetAddress(host, port);
     }
-    if (IdentifyProgram(*inst, true) == kNoAnswer) return;
+    if (IdentifyProgram(*inst, true) == kNoAnswer) {
+      RunOnWindowThread([caption] {
+        WarningMsg("%s did not answer: its window keeps its size.  Change the size again when it answers.",
+                   caption.c_str());
+      });
+      return;
+    }
     auto found = std::make_shared<FoundInstrument>();
     found->interrogation = Interrogate(*inst);
     found->screen = Update(*inst, false, screen_enable);
     found->inst = std::move(inst);
-    RunOnWindowThread([f, found, size] {
+    RunOnWindowThread([f, old_frame, found, size] {
       if (!f) return;
+      if (old_frame) old_frame->CloseWindow(2);
       vekMDIChild* child = f->Client()->OpenInstrumentWindow(false, "Resize", size, std::move(*found));
       vekInstDialog* w = child->InstWindow();
       w->Init("Initializing");

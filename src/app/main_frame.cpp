@@ -20,6 +20,7 @@
 #include "app/console_window.h"
 #include "app/icons.h"
 #include "app/mdi.h"
+#include "base/hooks.h"
 #include "app/print_commands.h"
 #include "app/transfer_watch.h"
 #include "base/messages.h"
@@ -30,6 +31,9 @@
 
 namespace {
 // Typing into a text field never fires a one-letter accelerator.
+// The frame whose client reopens the console for a message.
+vekMainFrame* quiet_console_frame = nullptr;
+
 bool IsTextField(QWidget* w) {
   if (!w) return false;
   if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->isEditable();
@@ -58,6 +62,11 @@ vekMainFrame::vekMainFrame(bool large_screen) : large_screen_(large_screen) {
   connect(client_, &vekMDIClient::Tick, this, [this] { PrepareMenus(); });
   ConnectClientCommands();
   qApp->installEventFilter(this);
+  quiet_console_frame = this;
+  SetConsoleOpener([] {
+    return quiet_console_frame && !quiet_console_frame->isHidden() &&
+           quiet_console_frame->Client()->ReopenConsoleQuietly() != nullptr;
+  });
   PrepareMenus();
 }
 
@@ -75,6 +84,10 @@ void vekMainFrame::ConnectClientCommands() {
 }
 
 vekMainFrame::~vekMainFrame() {
+  if (quiet_console_frame == this) {
+    quiet_console_frame = nullptr;
+    SetConsoleOpener(nullptr);
+  }
   qApp->removeEventFilter(this);
   // The client outlives this part of the frame: its last signals must not reach the menus.
   client_->disconnect(this);
@@ -160,6 +173,8 @@ FrameState vekMainFrame::State() const {
   s.active_child = active != nullptr;
   s.active_is_console = active && active->Console() != nullptr;
   s.active_is_instrument = active && active->IsInstrument();
+  s.active_link_ready = s.active_is_instrument && !active->InstWindow()->LineAway();
+  s.active_has_config = s.active_is_instrument && active->InstWindow()->Family();
   s.printer_usable = PrinterUsable();
   return s;
 }
@@ -169,6 +184,11 @@ void vekMainFrame::PrepareMenus() {
   for (auto& [id, action] : actions_) action->setEnabled(CommandEnabled(id, s));
   actions_.at(CM_POLLCONFIG)->setText(QString::fromStdString(PollConfigText(prefs.poll_list)));
   actions_.at(CM_CONSOLELOG)->setChecked(console_store && console_store->log_open);
+  // A greyed command says why.
+  for (int id : {CM_BACKUPCONFIG, CM_RESTORECONFIG})
+    actions_.at(id)->setStatusTip(s.active_has_config
+                                      ? QString::fromStdString(CommandHint(id))
+                                      : QString("Greyed: only instruments of the Ostrine family keep configuration files."));
   vekMDIChild* active = client_->ActiveChild();
   actions_.at(CM_INSTLOGFILE)->setChecked(active && active->IsInstrument() && active->InstWindow()->InstLogOpen());
 }

@@ -1,5 +1,6 @@
 #include "app/mdi.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 
@@ -36,8 +37,12 @@ void vekMDIChild::CloseWindow(int ret_val) {
 
 void vekMDIChild::CmCancel() {
   DebugMsg("vekMDIChild::CmCancel()");
-  bool agrees = InstWindow() ? InstWindow()->CanClose() : true;
-  if (agrees) close();
+  // Esc never costs an instrument window without a question, whatever has the focus.
+  if (vekInstDialog* inst = InstWindow()) {
+    inst->CmCancel();
+    return;
+  }
+  close();
 }
 
 void vekMDIChild::closeEvent(QCloseEvent* e) {
@@ -201,6 +206,16 @@ vekMDIChild* vekMDIClient::FileConsole() {
   InfoMsg("%s %s", product_name.c_str(), product_version.c_str());
   InfoMsg("%s", kProductNotice);
   if (frame->width() > viewport()->width()) frame->setGeometry(0, 0, viewport()->width(), frame->height());
+  return frame;
+}
+
+vekMDIChild* vekMDIClient::ReopenConsoleQuietly() {
+  if (console_frame) return console_frame;
+  QMdiSubWindow* active = activeSubWindow();
+  QWidget* focus = QApplication::focusWidget();
+  vekMDIChild* frame = FileConsole();
+  if (active) setActiveSubWindow(active);
+  if (focus) focus->setFocus();
   return frame;
 }
 

@@ -50,6 +50,8 @@ class vekMDIClient : public QMdiArea {
 
   // The console.
   vekMDIChild* FileConsole();
+  // A console opened for a message: beside the active window, which keeps the focus.
+  vekMDIChild* ReopenConsoleQuietly();
   void CmFileConsole();
   void CmSelectConsole();
   void CmConsoleLog();

@@ -19,6 +19,7 @@
 #include "instwindow/inst_dialog.h"
 #include "session/exchange_queue.h"
 #include "session/polling.h"
+#include "settings/directory.h"
 #include "settings/preferences.h"
 
 namespace {
@@ -71,15 +72,26 @@ void ReportFound(int found) {
 }
 }  // namespace
 
-void RunPolling(vekMainFrame* frame, const std::vector<int>& list) {
-  if (frame->Client()->AnyInstrument()) {
-    InfoMsg("Please close all instruments before polling.");
-    return;
+void RunPolling(vekMainFrame* frame, const std::vector<int>& asked) {
+  const vekInst::Setup setup = vekInst::SetupFromPreferences();
+  // Windows of other links stay as they are; an address of this link that has its window open
+  // keeps that window and is not polled again.
+  std::vector<int> list;
+  std::vector<int> open;
+  for (vekInstDialog* w : frame->Client()->InstrumentWindows()) {
+    const bool same = setup.link == vekInst::Setup::Link::kSerial     ? !w->OnTcpip() && !w->OnEsc8832()
+                      : setup.link == vekInst::Setup::Link::kEsc8832 ? w->OnEsc8832()
+                                                                     : w->OnTcpip();
+    if (same) open.push_back(w->Address() & 127);
   }
+  for (int a : asked) {
+    if (a == -1) break;
+    if (std::find(open.begin(), open.end(), a & 127) == open.end()) list.push_back(a);
+  }
+  list.push_back(-1);
   polling_flag = true;
   polling_cancel = NewCancelGroup();
   InfoMsg("Polling for instruments (press Esc to abort) . . .");
-  const vekInst::Setup setup = vekInst::SetupFromPreferences();
   QPointer<vekMainFrame> f(frame);
   const bool serial = setup.link == vekInst::Setup::Link::kSerial;
   PostRun(serial, [f, list, setup](const JobContext& job) {
@@ -175,7 +187,10 @@ void ParsePollingText(const std::string& text, std::array<int32_t, 100>& list) {
 
 void CmEditConfig() {
   std::string text = PollingListText(prefs.poll_list);
-  if (!Ask().InputLine("Polling Configuration", "Enter a series of addresses to use when polling.", text)) return;
+  const auto check = [](const std::string& typed) { return PollingListProblem(CutText(typed, 301)); };
+  if (!Ask().InputCheckedLine("Polling Configuration", "Enter a series of addresses to use when polling.", text,
+                              check))
+    return;
   ParsePollingText(CutText(text, 301), prefs.poll_list);
 }
 

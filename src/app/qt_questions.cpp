@@ -7,6 +7,7 @@
 
 #include "base/display_text.h"
 #include "ui/dialog_box.h"
+#include "ui/line_input_dialog.h"
 
 int QtUserQuestions::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                                 MsgIcon icon) {
@@ -43,6 +44,15 @@ bool QtUserQuestions::InputLine(const std::string& caption, const std::string& p
                                          QLineEdit::Normal, DisplayText(value), &ok);
   if (ok) value = BytesFromDisplay(answer);
   return ok;
+}
+
+bool QtUserQuestions::InputCheckedLine(const std::string& caption, const std::string& prompt, std::string& value,
+                                       const LineCheck& check) {
+  vekLineInputDialog d(QApplication::activeWindow(), DisplayText(caption), DisplayText(prompt), DisplayText(value),
+                       check);
+  if (d.Execute() != IDOK) return false;
+  value = BytesFromDisplay(d.Text());
+  return true;
 }
 
 bool QtUserQuestions::ChooseFile(FileChoice& choice) {

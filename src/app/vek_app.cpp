@@ -1,5 +1,7 @@
 #include "app/vek_app.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,6 +32,7 @@
 #include "links/sock_manager.h"
 #include "session/line_jobs.h"
 #include "settings/directory.h"
+#include "settings/ini_file.h"
 #include "settings/preferences.h"
 #include "ui/preferences_dialog.h"
 #include "mqtt/mqtt_service.h"
@@ -113,13 +116,19 @@ void vekApp::InitInstance() {
   frame_->showMaximized();
   ReadProductVersion();
   frame_->Client()->FileConsole();
+  const bool first_start = access(WorkPath(kIniFile).c_str(), F_OK) != 0;
+  const bool had_backup = access(WorkPath(kIniBackup).c_str(), F_OK) == 0;
   if (LoadPreferences(kIniFile, prefs.debug_flag) != 0) {
     prefs.first_run = 1;
     preferences_runner(frame_.get());
-    SavePreferences(kIniFile);
+    if (SavePreferences(kIniFile) == 0 && first_start)
+      InfoMsg("A new \"%s\" was made with the default settings.", WorkPath(kIniFile).c_str());
   }
   if (prefs.logfile_enable && console_store && !console_store->log_open) console_store->ToggleLog("tavox.log");
   LoadDirectory(kIniFile, prefs.debug_flag);
+  // Adding the default directory to the file this start made backs up that file: a backup of
+  // nothing the user ever had.
+  if (first_start && !had_backup) unlink(WorkPath(kIniBackup).c_str());
   FindDirectoryEntry(prefs.directory_entry, true);
   PostLineSettings();
   LoadFonts();

@@ -148,10 +148,12 @@ int ConsoleStore::ToggleLog(const std::string& file_name) {
     log_open = false;
     return ErrorMsg("Unable to open \"%s\" for %s.", path.c_str(), create ? "writing" : "appending");
   }
-  InfoMsg("Log file \"%s\" opened.", path.c_str());
   log_open = true;
   if (!create) fputc('\n', log_file);
   fprintf(log_file, ";;\n;; %s %s;;\n", path.c_str(), CTimeNow().c_str());
+  // The lines already in the console come first, so the log holds the session from its start.
+  for (int i = 0; i < ShownLines(); i++) fprintf(log_file, "%s\n", Line(i));
   fflush(log_file);
+  InfoMsg("Log file \"%s\" opened.", path.c_str());
   return 0;
 }

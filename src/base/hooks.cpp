@@ -5,6 +5,7 @@
 namespace {
 std::atomic<CursorHook> cursor_hook{nullptr};
 std::atomic<ModalCheck> modal_check{nullptr};
+std::atomic<ConsoleOpener> console_opener{nullptr};
 int wait_depth = 0;
 }  // namespace
 
@@ -19,4 +20,10 @@ void SetModalCheck(ModalCheck check) { modal_check = check; }
 bool ModalDialogUp() {
   ModalCheck check = modal_check;
   return check && check();
+}
+
+void SetConsoleOpener(ConsoleOpener opener) { console_opener = opener; }
+bool ReopenConsole() {
+  ConsoleOpener opener = console_opener;
+  return opener && opener();
 }

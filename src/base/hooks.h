@@ -14,3 +14,9 @@ void SetCursorHook(CursorHook hook);
 using ModalCheck = bool (*)();
 void SetModalCheck(ModalCheck check);
 bool ModalDialogUp();
+
+// Opens the console again when a message arrives while it is closed, without taking the focus
+// from where the user works; true when a console is then open. Without a GUI there is none.
+using ConsoleOpener = bool (*)();
+void SetConsoleOpener(ConsoleOpener opener);
+bool ReopenConsole();

@@ -58,8 +58,12 @@ void Deliver(const Pending& p) {
         fprintf(stderr, "%s\n", p.text.c_str());
         if (!console_store) return;
       } else if (!ToConsole()) {
-        Ask().MessageBox(p.text, p.caption, MB_OK, p.icon);
-        return;
+        // With the console closed a message must not hold a running job until acknowledged: the
+        // console comes back beside the user's work. "Pop Up" asks for boxes.
+        if (prefs.force_window_output != 0 || !ReopenConsole() || !console_store) {
+          Ask().MessageBox(p.text, p.caption, MB_OK, p.icon);
+          return;
+        }
       }
       if (p.kind == Pending::kColoured)
         console_store->WriteColoured(p.colour, p.text);

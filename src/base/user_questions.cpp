@@ -41,6 +41,14 @@ class WindowThreadQuestions : public UserQuestions {
     if (ok) value = answer;
     return ok;
   }
+  bool InputCheckedLine(const std::string& caption, const std::string& prompt, std::string& value,
+                        const LineCheck& check) override {
+    bool ok = false;
+    std::string answer = value;
+    RunOnWindowThreadAndWait([&] { ok = installed->InputCheckedLine(caption, prompt, answer, check); });
+    if (ok) value = answer;
+    return ok;
+  }
   bool ChooseFile(FileChoice& choice) override {
     bool ok = false;
     FileChoice answer = choice;
@@ -58,6 +66,19 @@ class WindowThreadQuestions : public UserQuestions {
 };
 WindowThreadQuestions window_thread_questions;
 }  // namespace
+
+bool UserQuestions::InputCheckedLine(const std::string& caption, const std::string& prompt, std::string& value,
+                                     const LineCheck& check) {
+  std::string answer = value;
+  for (;;) {
+    if (!InputLine(caption, prompt, answer)) return false;
+    const std::string why = check ? check(answer) : std::string();
+    if (why.empty()) break;
+    MessageBox(why, caption, MB_OK, MB_ICONWARNING);
+  }
+  value = answer;
+  return true;
+}
 
 UserQuestions& Ask() { return OnWindowThread() ? *installed : window_thread_questions; }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct ChoicePlace {
   int x = -1, y = -1;
   int above_y = -1;
   int bottom = -1;
+  std::string what;  // the item the value is chosen for, named in the choice's title
 };
 
 class UserQuestions {
@@ -38,6 +40,12 @@ class UserQuestions {
                          MsgIcon icon) = 0;
   // Returns true when the user confirmed; value holds the proposal on entry, the answer on exit.
   virtual bool InputLine(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+  // A one-line input checked as it is typed: `check` returns "" for an acceptable text, else what
+  // is allowed, and OK takes only an acceptable text. This default, for implementations that
+  // cannot check while typing, says why after each unacceptable answer and asks again.
+  using LineCheck = std::function<std::string(const std::string&)>;
+  virtual bool InputCheckedLine(const std::string& caption, const std::string& prompt, std::string& value,
+                                const LineCheck& check);
   // Returns true when a file was chosen.
   virtual bool ChooseFile(FileChoice& choice) = 0;
   // One of `choices` as radio buttons; true on OK with `chosen` set (it holds the preselected

@@ -36,7 +36,7 @@ int vekInst::DoSendCommand(const char* command) {
   if (esc) return esc->WriteCommand(command, address, terminator);
 
   if (!the_port || !the_port->link_open)
-    return ErrorMsg("Attempt to send command to uninitialized instrument %p.", static_cast<void*>(this));
+    return ErrorMsg("\"%s\" was not sent: the serial line is not open.", command);
   std::string frame;
   if (address != 0) frame += static_cast<char>(address);
   frame += command;

@@ -12,9 +12,9 @@
 int vekInst::DoReadResponse(bool report, char* buffer) {
   if (!the_port || !the_port->link_open || !the_port->Link()) {
     if (report)
-      ErrorMsg("Attempt to get response from uninitialized instrument (serial) %p.", static_cast<void*>(this));
+      ErrorMsg("No reply can be read: the serial line is not open.");
     else
-      DebugMsg("Attempt to get response from uninitialized instrument (serial) %p.", static_cast<void*>(this));
+      DebugMsg("No reply can be read: the serial line is not open.");
     buffer[0] = '\0';
     return -1;
   }

@@ -17,6 +17,19 @@ class vekInst;
 // nothing is sent. `out` holds at most 127 characters. → 0 or -1.
 int FillItemCommand(std::string_view command, std::string_view value, std::string& out);
 
+// The item as the user knows it: its name without leading blanks, and for an indented item the
+// heading above it in its column ("NO (Coefficients)"); a unit in parentheses at the end of the
+// heading is left for ItemUnit.
+std::string ItemTitle(const ScreenItems& items, int index);
+// The unit of an item: what stands in parentheses at the end of its name or of its heading.
+std::string ItemUnit(const ScreenItems& items, int index);
+// "" when `value` fits an item's input picture, else what is allowed. In a picture the letters
+// d, h, m, s and y (either case), '#' and '9' each stand for a digit, and a run of them takes
+// one digit up to as many as the run has; every other character stands for itself; a fraction
+// at the end of the picture may be left out; a sign is allowed when the picture starts with one.
+// A picture with other letters is not a form of digits: any text up to its length fits.
+std::string PictureProblem(const std::string& picture, const std::string& value);
+
 // What the edit steps need of the window.
 class ItemEditView {
  public:

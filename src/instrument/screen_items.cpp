@@ -70,5 +70,5 @@ ItemRect ItemLayout(int index, int n_items, const ItemRect& left_column, const I
 }
 
 ChoicePlace ChoicePlaceAt(const ItemRect& item_on_screen, int window_bottom) {
-  return ChoicePlace{item_on_screen.left, item_on_screen.bottom, item_on_screen.top, window_bottom};
+  return ChoicePlace{item_on_screen.left, item_on_screen.bottom, item_on_screen.top, window_bottom, {}};
 }

@@ -27,6 +27,7 @@
 #include "instwindow/screen_text.h"
 #include "instwindow/terminal.h"
 #include "instwindow/value_items.h"
+#include "session/inst_operations.h"
 #include "settings/preferences.h"
 #include "ui/fonts.h"
 #include "ui/graph.h"
@@ -74,6 +75,7 @@ vekInstDialog::vekInstDialog(int requested_size, FoundInstrument found, QWidget*
   if (on_tcpip_) keepalive_count = 0;
   log_open_ = found.inst->log_open;
   Build();
+  on_esc8832_ = found.inst->OnEsc8832();
   const bool network = found.inst->OnTcpip() || found.inst->OnEsc8832();
   line_watch_ = std::make_unique<LineWatch>(this, network ? (ip_address_.empty() ? std::string("the logger") : ip_address_) : "",
                                             [this](InstSession::Job job, std::function<void()> done) {
@@ -549,7 +551,7 @@ void vekInstDialog::StartTimers() {
 void vekInstDialog::EvTimer() {
   bool resumed = false;
   if (!line_watch_->Tick(&resumed)) return;  // its line is lost: nothing to ask until it is back
-  if (resumed) update_pending = true;
+  if (resumed) restart_pending = update_pending = true;
   const uint32_t now = GetTickCount();
   uint32_t time_count = previous_tick == 0 ? 1 : (now - previous_tick) / 1000;
   time_count = std::clamp<uint32_t>(time_count, 1, 10);
@@ -600,6 +602,28 @@ void vekInstDialog::IdleRefresh() {
   update_pending = identify_pending = false;
   if (!refresh && !identify) return;
   refresh_in_flight_ = true;
+  if (restart_pending) {
+    // The start-up sequence of a new window; an instrument that does not answer yet keeps its
+    // window, and is asked again at the next refresh.
+    auto answered = std::make_shared<bool>(false);
+    PostJob(
+        [answered](vekInst& inst, const JobContext&) {
+          if (IdentifyProgram(inst, false) == kNoAnswer) return;
+          Interrogate(inst);
+          *answered = true;
+        },
+        [this, answered] {
+          refresh_in_flight_ = false;
+          if (!*answered) {
+            StatusMsg("%s does not answer yet; its window waits for it.", caption_.c_str());
+            return;
+          }
+          restart_pending = false;
+          update_pending = true;
+          ScheduleIdle();
+        });
+    return;
+  }
   const bool screen_enable = prefs.screen_enable != 0;
   const bool full = size >= vekFull, with_values = size == vekFull;
   auto read = std::make_shared<ScreenRead>();
@@ -647,6 +671,8 @@ void vekInstDialog::IdleRefresh() {
         if (update_pending || identify_pending) ScheduleIdle();
       });
 }
+
+bool vekInstDialog::LineAway() const { return line_watch_ && line_watch_->Away(); }
 
 void vekInstDialog::Refresh() {
   update_pending = true;

@@ -122,7 +122,10 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   const std::string& IpAddress() const { return ip_address_; }
   int Model() const { return model_; }
   bool Family() const { return family_; }
+  // Its line is lost for now ("disconnected").
+  bool LineAway() const;
   bool OnTcpip() const { return on_tcpip_; }
+  bool OnEsc8832() const { return on_esc8832_; }
   bool Busy() const { return session_.Busy(); }
   const std::string& LongTitle() const { return long_title_; }
   const std::string& Caption() const { return caption_; }
@@ -141,6 +144,9 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   bool console_shown = false;
   bool update_pending = false;
   bool identify_pending = false;
+  // Its line came back: the instrument is identified and put in remote mode again, as a new
+  // window does, before the refreshes go on; kept until that succeeds.
+  bool restart_pending = false;
   int keepalive_count = -1;
   bool loading = false;
   bool close_confirmed = false;
@@ -189,6 +195,7 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   int model_;
   bool family_;
   bool on_tcpip_;
+  bool on_esc8832_ = false;
   bool log_open_ = false;
   bool idle_scheduled_ = false;
   bool refresh_in_flight_ = false;

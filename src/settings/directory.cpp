@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/messages.h"
+#include "base/product.h"
 #include "base/work_dir.h"
 #include "base/fixed_text.h"
 #include "settings/com_ports.h"
@@ -28,7 +29,6 @@ constexpr long kLineSpeeds[] = {50,     75,     110,    134,     150,     200,  
                                 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
 
 // The default directory's number and addresses: a test line with four analysers.
-constexpr const char* kDefaultPhone = "555-0142";
 constexpr int32_t kDefaultPolls[] = {1, 2, 3, 4};
 
 const char* const kHandShakeWords[] = {"none", "xon_xoff", "rts_cts", "dtr_dsr"};
@@ -101,8 +101,8 @@ void InitUntitledEntry(DirectoryEntry& e) {
 
 void InitDefaultEntry(DirectoryEntry& e) {
   e = DirectoryEntry();
-  e.location = "Quillon";
-  e.phone_number = kDefaultPhone;
+  // Named after the program, with no number to dial: a new user's first location is a local line.
+  e.location = product_name;
   size_t i = 0;
   for (int32_t a : kDefaultPolls) e.polling_configuration[i++] = a;
   e.polling_configuration[i] = -1;
@@ -116,6 +116,26 @@ int DirectoryCount() {
   int n = 0;
   while (n < kDirectorySlots && dialing_directory[n]) ++n;
   return n;
+}
+
+std::string PollingListProblem(const std::string& text) {
+  size_t count = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    size_t j = text.find(' ', i);
+    if (j == std::string::npos) j = text.size();
+    const std::string item = text.substr(i, j - i);
+    i = j;
+    const bool digits = item.size() <= 3 && item.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(item) > 127)
+      return "\"" + item.substr(0, 20) + "\" is not an address: addresses are numbers from 0 to 127, separated by blanks.";
+    if (++count > DirectoryEntry::kPollSlots - 1) return "At most 99 addresses can be polled.";
+  }
+  return {};
 }
 
 void ParsePollingList(const char* text, std::array<int32_t, DirectoryEntry::kPollSlots>& list) {
@@ -233,7 +253,7 @@ int LoadDirectory(const std::string& file_name, bool announce) {
   fclose(f);
 
   if (last < 0) {
-    ErrorMsg("No dialing directory found -- saving default version.");
+    InfoMsg("No dialing directory found -- saving default version.");
     InitDefaultEntry(*dialing_directory[0]);
     SaveDirectory(kIniFile);
     return 0;

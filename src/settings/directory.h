@@ -64,6 +64,10 @@ int AddDirectoryEntry();
 // Frees slot i and closes the gap.
 void DeleteDirectoryEntry(int slot);
 
+// What a typed polling list may hold: addresses 0-127 separated by blanks, at most 99 of them.
+// "" when `text` is such a list (or empty), else what is wrong with it, naming the first bad item.
+std::string PollingListProblem(const std::string& text);
+
 // Parses a polling list text into list (ended by -1), without duplicates; empty text leaves it.
 void ParsePollingList(const char* text, std::array<int32_t, DirectoryEntry::kPollSlots>& list);
 // The handshake word written to the file.

@@ -92,7 +92,9 @@ int BeginIniRewrite(const std::string& file_name, IniRewrite& r) {
   r.old_path = WorkPath(file_name);
   r.new_path = WorkPath(kNewIniFile);
   r.old_file = fopen(r.old_path.c_str(), "r");
-  if (!r.old_file) ErrorMsg("Can't open old directory file \"%s\" for reading.", r.old_path.c_str());
+  // A file that is not there yet is simply made.
+  if (!r.old_file && errno != ENOENT)
+    ErrorMsg("Can't open old directory file \"%s\" for reading.", r.old_path.c_str());
   r.new_file = fopen(r.new_path.c_str(), "w");
   if (!r.new_file) {
     if (r.old_file) fclose(r.old_file);

@@ -228,6 +228,8 @@ std::string Shown(const char* value) {
 int LoadPreferences(const std::string& file_name, bool announce) {
   const std::string path = WorkPath(file_name);
   FILE* f = fopen(path.c_str(), "r");
+  // No file yet is a first start, not an error: the caller makes one.
+  if (!f && errno == ENOENT) return -1;
   if (!f) return ErrorMsg("Can't open preferences file \"%s\" for reading.", path.c_str());
   DebugMsg("Preferences file %s opened", path.c_str());
 

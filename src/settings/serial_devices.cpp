@@ -1,5 +1,7 @@
 #include "settings/serial_devices.h"
 
+#include <fstream>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -92,4 +94,16 @@ std::string SerialDeviceLabel(const std::string& path) {
   const std::string target = ResolveSerialDevice(path);
   const std::string adapter = AdapterName(p.filename().string());
   return target.empty() ? adapter + " (unplugged)" : adapter + " on " + fs::path(target).filename().string();
+}
+
+bool SerialDevicePresentHere(const std::string& path) {
+  const std::string device = ResolveSerialDevice(path);
+  if (device.empty()) return false;
+  const std::string name = device.substr(device.rfind('/') + 1);
+  if (name.rfind("ttyS", 0) != 0) return true;
+  // The port's type in sysfs: 0 is "unknown", no UART behind the node.
+  std::ifstream type("/sys/class/tty/" + name + "/type");
+  int t = -1;
+  if (!(type >> t)) return true;
+  return t != 0;
 }

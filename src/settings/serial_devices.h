@@ -28,3 +28,8 @@ std::string ResolveSerialDevice(const std::string& path);
 // A short text for lists and messages: "<adapter> on ttyUSB0" or "<adapter> (unplugged)" for a
 // by-id name, any other path as it is.
 std::string SerialDeviceLabel(const std::string& path);
+
+// Whether a serial device is there to be opened: the path exists and, for a built-in port
+// (ttyS*), the kernel found a UART behind it (most machines have ttyS0 ... ttyS31 nodes
+// whatever their hardware).
+bool SerialDevicePresentHere(const std::string& path);

@@ -7,6 +7,7 @@
 
 #include "base/messages.h"
 #include "base/user_file.h"
+#include "base/work_dir.h"
 #include "base/user_questions.h"
 #include "instrument/inst.h"
 #include "links/link_errors.h"
@@ -40,8 +41,7 @@ int Backup(vekInst& inst, const TransferProgress& progress, const std::atomic<bo
   FileChoice choice;
   choice.save = true;
   choice.caption = "Save As";
-  std::error_code ec;
-  choice.directory = std::filesystem::current_path(ec).string();
+  choice.directory = tavox_path;  // the working directory, where the user's files are
   choice.filters = {"All files (*.*)", "Ostrine Cal Config files (*.tbf)"};
   if (!Ask().ChooseFile(choice)) return -1;
   return BackupTo(inst, WithDefaultExtension(choice.path), progress, cancel);

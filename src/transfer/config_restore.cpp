@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/work_dir.h"
 #include "base/clock.h"
 #include "base/user_questions.h"
 #include "instrument/inst.h"
@@ -46,8 +47,7 @@ int Restore(vekInst& inst, const TransferProgress& progress, const std::atomic<b
   if (!inst.family_flag) return -1;
   FileChoice choice;
   choice.caption = "Open";
-  std::error_code ec;
-  choice.directory = std::filesystem::current_path(ec).string();
+  choice.directory = tavox_path;  // the working directory, where the user's files are
   choice.filters = {"ALL files (*.*)", "Ostrine Cal Config files (*.tbf)"};
   if (!Ask().ChooseFile(choice)) return -1;
   return RestoreFrom(inst, choice.path, progress, cancel, pauses);
@@ -168,7 +168,7 @@ int RestoreTcpip(vekInst& inst, const std::string& data, const TransferJob& job)
 
 int RestoreSerial(vekInst& inst, const std::string& path, const TransferJob& job) {
   if (!the_port || !the_port->link_open)
-    return ErrorMsg("Attempt to send command to uninitialized instrument %p.", static_cast<void*>(&inst));
+    return ErrorMsg("Nothing was sent: the serial line is not open.");
   vekPort& port = *the_port;
   port.FlushRx();
 

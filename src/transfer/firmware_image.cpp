@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/work_dir.h"
 #include "base/user_questions.h"
 
 void FirmwareImage::Close() {
@@ -16,8 +17,7 @@ void FirmwareImage::Close() {
 int ChooseImage(ImageKind kind, FirmwareImage& image) {
   FileChoice choice;
   choice.caption = "Open";
-  std::error_code ec;
-  choice.directory = std::filesystem::current_path(ec).string();
+  choice.directory = tavox_path;  // the working directory, where the user's files are
   choice.filters = {ImageFilter(kind)};
   if (!Ask().ChooseFile(choice)) return -1;
   return CheckImage(choice.path, kind, image);

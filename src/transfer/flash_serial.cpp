@@ -71,7 +71,7 @@ int UpdateFirmwareSerial(vekPort& port, const std::string& address_text, const T
   if (address < 0)
     return ErrorMsg("Update Firmware: \"%s\" is not an instrument address (0 to 127).", address_text.c_str());
   if (!port.link_open)
-    return ErrorMsg("Attempt to send command to uninitialized instrument %p.", static_cast<void*>(&port));
+    return ErrorMsg("Nothing was sent: the serial line is not open.");
 
   const std::string frame = SerialTransferFrame(AddressByte(address), "program no");
   port.FlushRx();
@@ -101,7 +101,7 @@ int ProgramFlashSerial(vekPort& port, const std::string& path, int address, long
                        const TransferPauses& pauses) {
   TransferJob job(progress, cancel, pauses);
   if (!port.link_open)
-    return ErrorMsg("Attempt to send command to uninitialized instrument %p.", static_cast<void*>(&port));
+    return ErrorMsg("Nothing was sent: the serial line is not open.");
 
   const char* command = "set program firmware serial";
   const std::string frame = SerialTransferFrame(AddressByte(address), command);

@@ -56,8 +56,11 @@ void ShowValue(QComboBox* list, int value, const QString& text) {
 QStackedWidget* LabelPlace(QWidget* label) { return qobject_cast<QStackedWidget*>(label->parentWidget()); }
 
 // "2 (/dev/ttyUSB0)", "3 (FTDI FT232R USB UART A50285BI on ttyUSB1)".
+// A COM number whose device this machine does not have says so.
 QString ComText(int n) {
-  return QString("%1 (%2)").arg(n).arg(QString::fromStdString(SerialDeviceLabel(ComDevicePath(n))));
+  const std::string path = ComDevicePath(n);
+  const QString text = QString("%1 (%2)").arg(n).arg(QString::fromStdString(SerialDeviceLabel(path)));
+  return SerialDevicePresentHere(path) ? text : text + " - not present";
 }
 
 std::string PollingText(const DirectoryEntry& e) {
@@ -123,6 +126,10 @@ void vekPreferencesDialog::Build2200() {
       control = new QComboBox(this);
     }
     Number(control, f.control);
+    if (f.control == 2231)
+      checks_.Text(static_cast<QLineEdit*>(control), f.label, "[0-9 ]*",
+                   "addresses from 0 to 127 separated by blanks, at most 99 of them",
+                   [](const QString& t) { return PollingListProblem(t.toStdString()).empty(); });
     place->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     grid->addWidget(place, row, col * 2);
     grid->addWidget(control, row, col * 2 + 1);
@@ -292,7 +299,9 @@ void vekPreferencesDialog::CmEdit() {
   for (int id : {2238, 2239}) Control<QWidget>(id)->show();
 }
 
-void vekPreferencesDialog::CmEditOk() {
+bool vekPreferencesDialog::CmEditOk() {
+  // The edit stays open on a field that is not acceptable.
+  if (editing && !checks_.Check(windowTitle())) return false;
   if (editing) {
     const int slot = SelectedSlot();
     if (slot >= 0 && slot < kDirectorySlots && dialing_directory[slot]) {
@@ -319,6 +328,7 @@ void vekPreferencesDialog::CmEditOk() {
     }
   }
   ViewMode();
+  return true;
 }
 
 void vekPreferencesDialog::CmEditCancel() {
@@ -358,7 +368,7 @@ void vekPreferencesDialog::CmDelete() {
 }
 
 bool vekPreferencesDialog::CanClose2200() {
-  if (editing) CmEditOk();
+  if (editing && !CmEditOk()) return false;
   const int slot = SelectedSlot();
   if (slot >= 0 && slot < kDirectorySlots && dialing_directory[slot]) {
     prefs.directory_entry = CutText(dialing_directory[slot]->location, kDirectoryEntryCap);

@@ -22,7 +22,7 @@ vekDialogBox::vekDialogBox(QWidget* parent, const std::vector<std::string>& text
       place_(place),
       group_(new QButtonGroup(this)) {
   centre_ = false;
-  setWindowTitle("Select Value");
+  setWindowTitle(place.what.empty() ? QString("Select Value") : "Select Value: " + DisplayText(place.what));
   auto* top = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   for (int i = 0; i < n_; i++) {

@@ -224,6 +224,14 @@ void vekPreferencesDialog::Build300() {
   inst->addStretch();
   columns->addWidget(group("Instrument", inst));
 
+  checks_.Number(Edit(204), "Command Suffix", 0, 255, "ASCII");
+  checks_.Number(Edit(211), "Dialing Timeout", 0, 999, "seconds");
+  checks_.Number(Edit(515), "Msg Sep", 0, 255, "ASCII");
+  // Replies end at the terminator: 0 would end none of them.
+  checks_.Number(Edit(516), "Terminator", 1, 255, "ASCII");
+  checks_.Number(Edit(514), "Timeout", 0, 60000, "msec");
+  checks_.Number(Edit(508), "Scrn Ref every", 5, 60000, "sec", true);
+
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(CommandButton("Default", 321));
   buttons->addStretch();
@@ -247,7 +255,7 @@ std::string vekPreferencesDialog::Text(int id, size_t max_chars) const {
   return e ? BytesFromDisplay(e->text()).substr(0, max_chars) : std::string();
 }
 
-long vekPreferencesDialog::ReadNumber(int id) const { return std::atol(Text(id, 15).c_str()); }
+long vekPreferencesDialog::ReadNumber(int id) const { return FieldChecks::Value(Edit(id)); }
 
 void vekPreferencesDialog::SetupWindow() {
   if (ResourceId() != 300 && ResourceId() != 2200) {
@@ -355,9 +363,10 @@ bool vekPreferencesDialog::CanClose() {
     ErrorMsg("Unknown dialog type: %d in PreferencesDialog::BreakdownWindow", ResourceId());
     return false;
   }
+  // Nothing is stored unless every field is acceptable.
+  if (!checks_.Check(windowTitle())) return false;
   Preferences& p = prefs;
   ModemCommands& m = Modem();
-  bool ok = true;
   auto flag = [this](int id) -> uint8_t { return Check(id)->isChecked() ? 1 : 0; };
   auto radio = [this](int id) -> uint8_t { return Radio(id)->isChecked() ? 1 : 0; };
 
@@ -372,52 +381,25 @@ bool vekPreferencesDialog::CanClose() {
   p.report_inst_traffic = flag(315);
 
   m.modem_prefix = Text(203, 3);
-  long suffix = ReadNumber(204);
-  if (suffix < 0 || suffix > 255) {
-    ok = ErrorMsg("Bad modem command terminator: %ld.  Must be in the range 0-255.", suffix) == 0;
-  } else {
-    m.modem_suffix = suffix ? std::string(1, static_cast<char>(suffix)) : std::string();
-  }
+  const long suffix = ReadNumber(204);
+  m.modem_suffix = suffix ? std::string(1, static_cast<char>(suffix)) : std::string();
   m.modem_reset = Text(206, kModemCommandCap - 1);
   m.modem_init = Text(207, kModemInitCap - 1);
   m.modem_dial = Text(208, kModemCommandCap - 1);
   m.modem_hangup = Text(209, kModemCommandCap - 1);
-  long dial_timeout = ReadNumber(211);
-  if (dial_timeout < 0 || dial_timeout > 999)
-    ok = ErrorMsg("Bad dial timeout timeout: %ld.  Must be in the range 0-999.", dial_timeout) == 0;
-  else
-    p.modem_dial_timeout = static_cast<uint32_t>(dial_timeout);
+  p.modem_dial_timeout = static_cast<uint32_t>(ReadNumber(211));
 
   p.inst_dialog_size = small;
   for (int i = 0; i < 4; ++i)
     if (radio(501 + i)) p.inst_dialog_size = i;
   p.inst_logfile_enable = flag(505);
   p.inst_logfile_create = radio(506);
-
-  long refresh = ReadNumber(508);
-  if (refresh == 0 || (refresh >= 5 && refresh <= 60000))
-    p.inst_refresh_interval = static_cast<uint32_t>(refresh);
-  else
-    ok = ErrorMsg("Bad refresh interval: %ld.  Must be 0 or in the range 5-60000.", refresh) == 0;
+  p.inst_refresh_interval = static_cast<uint32_t>(ReadNumber(508));
   p.screen_enable = flag(103);
   p.rawflags = flag(107);
-
-  long separator = ReadNumber(515);
-  if (separator < 0 || separator > 255)
-    ok = ErrorMsg("Bad instrument separator: %ld.  Must be in the range 0-255.", separator) == 0;
-  else
-    p.inst_separator = static_cast<uint8_t>(separator);
-  long terminator = ReadNumber(516);
-  // Replies end at the terminator: 0 would end none of them.
-  if (terminator < 1 || terminator > 255)
-    ok = ErrorMsg("Bad instrument terminator: %ld.  Must be in the range 1-255.", terminator) == 0;
-  else
-    p.inst_terminator = static_cast<uint8_t>(terminator);
-  long timeout = ReadNumber(514);
-  if (timeout < 0 || timeout > 60000)
-    ok = ErrorMsg("Bad instrument timeout: %ld.  Must be in the range 0-60000.", timeout) == 0;
-  else
-    p.inst_timeout = static_cast<uint32_t>(timeout);
+  p.inst_separator = static_cast<uint8_t>(ReadNumber(515));
+  p.inst_terminator = static_cast<uint8_t>(ReadNumber(516));
+  p.inst_timeout = static_cast<uint32_t>(ReadNumber(514));
 
   p.inst_datafile_enable = flag(511);
   p.inst_datafile_create = radio(512);
@@ -426,12 +408,12 @@ bool vekPreferencesDialog::CanClose() {
   p.tcpip_enable = flag(126);
 
   const uint8_t mqtt = flag(330);
-  const bool mqtt_changed = ok && mqtt != mqtt_settings.enable;
-  if (ok) mqtt_settings.enable = mqtt;
+  const bool mqtt_changed = mqtt != mqtt_settings.enable;
+  mqtt_settings.enable = mqtt;
 
-  if (ok) SavePreferences(kIniFile);
+  SavePreferences(kIniFile);
   // The modem's new command strings reach it on the line's thread.
-  if (ok) PostLineSettings();
+  PostLineSettings();
   if (mqtt_changed) ApplyMqttSettings();
-  return ok;
+  return true;
 }

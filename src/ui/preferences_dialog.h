@@ -1,5 +1,6 @@
 #pragma once
 #include "ui/dialog.h"
+#include "ui/field_checks.h"
 
 class QCheckBox;
 class QComboBox;
@@ -32,7 +33,7 @@ class vekPreferencesDialog : public vekDialog {
   void CmEdit();
   void CmNew();
   void CmDelete();
-  void CmEditOk();
+  bool CmEditOk();  // false: a field is not acceptable, the edit goes on
   void CmEditCancel();
 
  protected:
@@ -50,6 +51,7 @@ class vekPreferencesDialog : public vekDialog {
   void SetFieldsEnabled(bool on);
   QComboBox* List(int id) const;
   QStackedWidget* location_place_ = nullptr;
+  FieldChecks checks_;
   QCheckBox* Check(int id) const;
   QRadioButton* Radio(int id) const;
   QLineEdit* Edit(int id) const;

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDate>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "base/display_text.h"
@@ -88,6 +90,22 @@ vekRecInputDialog::vekRecInputDialog(QWidget* parent, RecInputValues& values, bo
   buttons->addWidget(CommandButton("Help", 9));
   top->addLayout(buttons);
 
+  checks_.Text(count_, "Fetch", "a|al|all|[0-9]{0,7}", "\"all\" or a number of records from 1 to 9999999",
+               [](const QString& t) {
+                 bool ok = false;
+                 return t.compare("all", Qt::CaseInsensitive) == 0 || (t.toLong(&ok) >= 1 && ok);
+               });
+  checks_.Number(back_, "Records back", 1, 9999999);
+  checks_.Text(time_, "Starting at", "[0-9: -]{0,14}", "a time as hh:mm mm-dd-yy, for example 14:05 07-03-26",
+               [](const QString& t) {
+                 static const QRegularExpression form("^(\\d{1,2}):(\\d{2}) (\\d{1,2})-(\\d{1,2})-(\\d{2})$");
+                 const QRegularExpressionMatch m = form.match(t);
+                 if (!m.hasMatch()) return false;
+                 const int n[5] = {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                                   m.captured(4).toInt(), m.captured(5).toInt()};
+                 return n[0] < 24 && n[1] < 60 && QDate(2000 + n[4], n[2], n[3]).isValid();
+               });
+
   // Opening: the mode, then what the instrument allows, then the kind.
   (values.start_at_time ? by_time_ : values.realtime ? realtime_ : by_back_)->setChecked(true);
   if (!allow_time_) {
@@ -145,6 +163,7 @@ void vekRecInputDialog::ApplyMode() {
 }
 
 void vekRecInputDialog::Command(int command) {
+  if (command == 1 && !checks_.Check(windowTitle())) return;
   if (command == 1) {
     values_.records_back = BytesFromDisplay(back_->text()).substr(0, 14);
     values_.start_time = BytesFromDisplay(time_->text()).substr(0, 14);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "ui/dialog.h"
+#include "ui/field_checks.h"
 
 class QCheckBox;
 class QLabel;
@@ -53,4 +54,5 @@ class vekRecInputDialog : public vekDialog {
   QCheckBox* save_ = nullptr;        // 1703
   QCheckBox* csv_ = nullptr;         // 1709
   bool allow_time_;
+  FieldChecks checks_;
 };

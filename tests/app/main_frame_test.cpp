@@ -114,26 +114,52 @@ TEST_F(MainFrame, EnablingRules) {
   prefs.tcpip_enable = 1;
   prefs.esc8832_enable = 1;
   EXPECT_FALSE(Enabled(3402));
-  EXPECT_EQ(0, prefs.esc8832_enable);
+  EXPECT_EQ(1, prefs.esc8832_enable);  // looking changes no setting
   EXPECT_TRUE(Enabled(11844));
 
-  // Any instrument window disables polling and TCP connect; the instrument commands need it active.
+  // An instrument window disables TCP connect; its own commands follow its own line, whatever
+  // the location names.
   EXPECT_FALSE(Enabled(3410));
-  OpenInstrument();
+  vekInstDialog* inst = OpenInstrument();
   EXPECT_FALSE(Enabled(11844));
-  EXPECT_FALSE(Enabled(3402));
   EXPECT_TRUE(Enabled(3410));
-  EXPECT_FALSE(Enabled(3407));  // TCP/IP is not ready
-  sockets.ready = true;
-  EXPECT_TRUE(Enabled(3407));
+  EXPECT_TRUE(Enabled(3407));  // its serial line is there, though TCP/IP is not ready
+  EXPECT_FALSE(Enabled(11848));  // no configuration files on this instrument
+  EXPECT_NE(frame->Action(11848)->statusTip().indexOf("only instruments of the Ostrine family"), -1);
+  (void)inst;
   frame->Client()->FileConsole();
   EXPECT_FALSE(Enabled(3410));
   EXPECT_FALSE(Enabled(3407));
 }
 
+// Opening any menu, in any state, leaves every preference as it was.
+TEST_F(MainFrame, OpeningMenusChangesNoSetting) {
+  const struct {
+    uint8_t tcpip, esc;
+    bool window;
+  } states[] = {{1, 1, false}, {1, 0, false}, {0, 1, false}, {1, 1, true}, {0, 0, true}};
+  for (const auto& st : states) {
+    prefs.tcpip_enable = st.tcpip;
+    prefs.esc8832_enable = st.esc;
+    if (st.window && !frame->Client()->AnyInstrument()) OpenInstrument();
+    SavePreferences("before.ini");
+    for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>()) {
+      emit menu->aboutToShow();
+      frame->PrepareMenus();
+    }
+    SavePreferences("after.ini");
+    EXPECT_EQ(dir.Read("before.ini"), dir.Read("after.ini")) << int(st.tcpip) << int(st.esc) << st.window;
+  }
+}
+
 TEST_F(MainFrame, ConsoleCommands) {
+  // With the console closed the message brings it back (no box to acknowledge).
   EXPECT_TRUE(frame->Execute(3103));
-  EXPECT_EQ("Can't open a log file without first opening a console window.", ask.boxes.back().text.substr(7));
+  EXPECT_TRUE(ask.boxes.empty());
+  ASSERT_NE(nullptr, console_store);
+  EXPECT_EQ("error: Can't open a log file without first opening a console window.",
+            std::string(console_store->Line(console_store->ShownLines() - 1)));
+  ask.box_answers = {IDYES};
   frame->Execute(3101);
   ASSERT_NE(nullptr, console_store);
   EXPECT_EQ("Console", console_frame->windowTitle());

@@ -70,9 +70,19 @@ TEST_F(Startup, FirstRunAsksForPreferencesAndWritesTheFile) {
   EXPECT_EQ("Ready.", lines.back());
   const std::string ini = dir.Read("tavox.ini");
   EXPECT_NE(std::string::npos, ini.find("inst_dialog_size=medium\n"));
-  EXPECT_NE(std::string::npos, ini.find("[Directory]\nlocation=Quillon\n"));
-  EXPECT_EQ("Quillon", prefs.directory_entry);
+  // The first location is named after the program and dials nothing.
+  EXPECT_NE(std::string::npos, ini.find("[Directory]\nlocation=Tavox\n"));
+  EXPECT_EQ(std::string::npos, ini.find("phone_number=5"));
+  EXPECT_EQ("Tavox", prefs.directory_entry);
   EXPECT_TRUE(ask.boxes.empty());  // everything went to the console
+  // One line says what happened; nothing is red, and no backup stands beside a file just made.
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.rfind("error:", 0), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("warning:", 0), std::string::npos) << line;
+  }
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "A new \"" + dir.File("tavox.ini") + "\" was made with the default settings."),
+            lines.end());
+  EXPECT_FALSE(dir.Exists("tavox.in~"));
   // The data service runs with its "System" topic until termination.
   EXPECT_TRUE(TDDEServer::Running());
   EXPECT_EQ(TDDEServer::Existing()->TopicNames(), std::vector<std::string>{"System"});

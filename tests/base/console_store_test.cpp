@@ -97,12 +97,28 @@ TEST_F(Console, LogHoldsWhatTheConsoleShows) {
   const std::string head = "earlier\n\n;;\n;; " + dir.File("tavox.log") + " ";
   ASSERT_EQ(head, log.substr(0, head.size()));
   const size_t body = log.find(";;\n", head.size()) + 3;
-  EXPECT_EQ("error: code 7\n" + std::string(130, 'z') + "\nok\\x0A\n\n", log.substr(body));
+  EXPECT_EQ("Log file \"" + dir.File("tavox.log") + "\" opened.\nerror: code 7\n" + std::string(130, 'z') +
+                "\nok\\x0A\n\n",
+            log.substr(body));
 
   prefs.logfile_create = 1;
   ASSERT_EQ(0, store.ToggleLog("tavox.log"));
   store.CloseLog();
   EXPECT_EQ(";;\n", dir.Read("tavox.log").substr(0, 3));
+}
+
+// Opening the log copies what the console already shows, as the help says.
+TEST_F(Console, LogStartsWithTheLinesAlreadyInTheConsole) {
+  prefs.logfile_create = 1;
+  InfoMsg("Tavox 1.0");
+  WarningMsg("first %d", 1);
+  ASSERT_EQ(0, store.ToggleLog("tavox.log"));
+  InfoMsg("after");
+  store.CloseLog();
+  const std::string log = dir.Read("tavox.log");
+  const size_t body = log.find(";;\n", 3) + 3;
+  EXPECT_EQ("Tavox 1.0\nwarning: first 1\nLog file \"" + dir.File("tavox.log") + "\" opened.\nafter\n\n",
+            log.substr(body));
 }
 
 TEST_F(Console, LogThatCannotBeOpened) {

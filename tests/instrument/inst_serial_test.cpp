@@ -211,9 +211,11 @@ TEST_F(SerialInst, NoReplyWithoutReportIsOnlyTraced) {
 TEST_F(SerialInst, UninitialisedPortRefusesToSend) {
   port->link_open = false;
   EXPECT_EQ(inst->SendCommand("Program No"), -1);
-  EXPECT_TRUE(messages.Has("Attempt to send command to uninitialized instrument"));
+  EXPECT_TRUE(messages.Has("error: \"Program No\" was not sent: the serial line is not open."));
   EXPECT_EQ(inst->ReadResponse(true, true, true), -1);
-  EXPECT_TRUE(messages.Has("Attempt to get response from uninitialized instrument (serial)"));
+  EXPECT_TRUE(messages.Has("error: No reply can be read: the serial line is not open."));
+  // No pointer values in what the user reads.
+  EXPECT_FALSE(messages.Has("0x")) << messages.Text();
   port->link_open = true;
 }
 

@@ -222,3 +222,60 @@ TEST_F(ItemEdit_, TheStepsSplitAcrossThreads) {
   EXPECT_EQ(FinishItemEdit(items, edit, -802, "", questions, view), -1);
   EXPECT_TRUE(questions.boxes.empty());
 }
+
+TEST(ItemPicture, ValuesAreCheckedAgainstTheItemsPicture) {
+  struct Case {
+    const char* picture;
+    const char* value;
+    bool fits;
+  } cases[] = {
+      {"d.ddd", "1.234", true},   {"d.ddd", "1.5", true},     {"d.ddd", "1", true},      {"d.ddd", "abc", false},
+      {"d.ddd", "12.5", false},   {"d.ddd", "1.2345", false}, {"d.ddd", "1.", false},    {"d.ddd", "", false},
+      {"d.ddd", "-1.0", false},   {"dd.d", "10.5", true},     {"dd.d", ".5", false},     {"hh:mm", "14:05", true},
+      {"hh:mm", "9:05", true},    {"hh:mm", "1405", false},   {"hh:mm", "14:05:00", false},
+      {"-dd.d", "-3.5", true},    {"-dd.d", "3.5", true},     {"", "anything", true},    {"", "", false},
+      {"ABC", "xyz", true},       {"ABC", "wxyz", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PictureProblem(c.picture, c.value).empty(), c.fits) << c.picture << " / " << c.value;
+  EXPECT_EQ(PictureProblem("d.ddd", "abc"), "The value must have the form d.ddd (each letter a digit).");
+}
+
+TEST_F(ItemEdit_, ABadValueIsNeverSentAndThePromptNamesTheItemUnderItsHeading) {
+  Describe({"Coefficients", "  NO:3f3Bd.ddd;set no coef %s", "  NO2:4f3Bd.ddd;set no2 coef %s", "",
+            "Temperature (C)", "  Cell:5f1Bdd.d;set cell %s", "Flow (l/min):6f1Bd.dd;set flow %s"});
+  Serve({"set no coef 1.5 ok\r\n"});
+  // "abc" is refused with the form that is allowed, and asked again; 1.5 then goes out.
+  questions.input_answers = {"abc", "1.5"};
+  EXPECT_EQ(Press(1), 0);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"set no coef 1.5\r"});
+  ASSERT_EQ(questions.boxes.size(), 1u);
+  EXPECT_EQ(questions.boxes[0].text, "The value must have the form d.ddd (each letter a digit).");
+  EXPECT_EQ(questions.prompts[0], "Please enter a new value for NO (Coefficients), using a d.ddd format.");
+  // A cancel after a bad value sends nothing.
+  questions.input_answers = {"12.5"};
+  EXPECT_EQ(Press(2), -1);
+  EXPECT_EQ(Sent().size(), 1u);
+
+  const struct {
+    int index;
+    const char* title;
+    const char* unit;
+  } names[] = {{1, "NO (Coefficients)", ""}, {2, "NO2 (Coefficients)", ""}, {5, "Cell (Temperature)", "C"},
+               {6, "Flow", "l/min"}, {0, "Coefficients", ""}};
+  for (const auto& n : names) {
+    EXPECT_EQ(ItemTitle(items, n.index), n.title) << n.index;
+    EXPECT_EQ(ItemUnit(items, n.index), n.unit) << n.index;
+  }
+  questions.prompts.clear();
+  Press(5);
+  EXPECT_EQ(questions.prompts[0], "Please enter a new value for Cell (Temperature) in C, using a dd.d format.");
+}
+
+TEST_F(ItemEdit_, TheChoiceIsTitledWithTheItem) {
+  Describe({"Ranges", "  NO:15f{Code_0 Code_1}Lset range no %d"});
+  Serve({});
+  EXPECT_EQ(Press(1), -1);  // cancelled
+  ASSERT_EQ(questions.choices.size(), 1u);
+  EXPECT_EQ(questions.choices[0].place.what, "NO (Ranges)");
+}

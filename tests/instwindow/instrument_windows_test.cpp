@@ -32,9 +32,30 @@ TEST_F(Windows, PollingKeepsTheWindowsOfTheAddressesThatAnswer) {
   for (vekMDIChild* c : frame->Client()->Children())
     EXPECT_FALSE(c->windowIcon().cacheKey() == ResourceIcon(811).cacheKey());
   EXPECT_EQ(InstrumentIconId(o3->Model()), 810);
-  // Polling again with windows open is refused.
-  RunPolling(frame.get(), {5, -1});
-  EXPECT_TRUE(console.Has("Please close all instruments before polling."));
+  // Polling again keeps the windows open and skips their addresses.
+  Poll({5, 9, 3, -1});
+  EXPECT_EQ(WindowsOpen().size(), 2u);
+  EXPECT_EQ(WithCaption("NOx"), nox);
+  EXPECT_EQ(Status(), "Found 0 instruments");
+}
+
+// A TCP/IP window does not stop a polling run on the serial line.
+TEST_F(Windows, PollingTheSerialLineWithATcpWindowOpen) {
+  sim::InstrumentChoice c;
+  std::string error;
+  ASSERT_TRUE(sim::ParseInstrumentChoice("co-family", &c, &error));
+  sim::NetEndpoint* end = simulator.AddTcp(c);
+  ASSERT_NE(end, nullptr);
+  prefs.tcpip_addr = "127.0.0.1:" + std::to_string(end->port());
+  prefs.tcpip_enable = 1;
+  CmTcpConnect(frame.get());
+  ASSERT_TRUE(WaitUntil([&] { return Status().rfind("Found", 0) == 0; }, 30000));
+  ASSERT_EQ(WindowsOpen().size(), 1u);
+  prefs.tcpip_enable = 0;
+  Line("nox:5");
+  Poll({5, -1});
+  EXPECT_EQ(WindowsOpen().size(), 2u);
+  EXPECT_FALSE(console.Has("Please close all instruments before polling."));
 }
 
 TEST_F(Windows, YesToCancelPollingStopsBeforeTheNextAddress) {
@@ -112,15 +133,102 @@ TEST_F(Windows, TerminalRoundTrip) {
   EXPECT_TRUE(terminal->isVisible());
   const QString prompt = terminal->Prompt();
   EXPECT_TRUE(prompt.endsWith(">"));
-  QTest::keyClicks(terminal, "program no");
-  QTest::keyClick(terminal, Qt::Key_Return);
-  ASSERT_TRUE(WaitUntil([&] { return terminal->toPlainText().count(prompt) == 2; }));
-  const QString text = terminal->toPlainText();
-  EXPECT_TRUE(text.contains("program no\n")) << text.toStdString();
-  EXPECT_TRUE(text.endsWith(prompt)) << text.toStdString();
-  // Backspace right after the prompt leaves it whole.
-  QTest::keyClick(terminal, Qt::Key_Backspace);
-  EXPECT_TRUE(terminal->toPlainText().endsWith(prompt));
+  QLineEdit* input = terminal->Input();
+  QTest::keyClicks(input, "program no");
+  QTest::keyClick(input, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return terminal->Text().count('\n') >= 2; }));
+  const QString text = terminal->Text();
+  EXPECT_TRUE(text.startsWith(prompt + "program no\n")) << text.toStdString();
+  EXPECT_TRUE(input->text().isEmpty());
+}
+
+// Only what the user typed is sent: the output is read-only, and Up and Down walk the commands
+// sent before.
+TEST_F(Windows, TheTerminalSendsOnlyItsInputLineAndKeepsAHistory) {
+  Line("nox:5");
+  Poll({5, -1});
+  ASSERT_EQ(WindowsOpen().size(), 1u);
+  vekInstDialog* w = WindowsOpen()[0];
+  w->ToggleConsole();
+  auto* terminal = w->findChild<vekTerminal*>("134");
+  auto* output = terminal->findChild<QPlainTextEdit*>("136");
+  ASSERT_TRUE(output);
+  EXPECT_TRUE(output->isReadOnly());
+  QLineEdit* input = terminal->Input();
+  auto send = [&](const char* command) {
+    const int lines = static_cast<int>(terminal->Text().count('\n'));
+    QTest::keyClicks(input, command);
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return terminal->Text().count('\n') >= lines + 2; }));
+  };
+  send("program no");
+  send("set mode remote");
+  // Keys in the output change nothing in it.
+  const QString before = terminal->Text();
+  QTest::keyClicks(output, "o coef 1.000");
+  QTest::keyClick(output, Qt::Key_Return);
+  EXPECT_EQ(terminal->Text(), before);
+  // Up brings back the last command, then the one before; Down goes forward to the line being typed.
+  QTest::keyClicks(input, "draft");
+  QTest::keyClick(input, Qt::Key_Up);
+  EXPECT_EQ(input->text(), "set mode remote");
+  QTest::keyClick(input, Qt::Key_Up);
+  EXPECT_EQ(input->text(), "program no");
+  QTest::keyClick(input, Qt::Key_Up);
+  EXPECT_EQ(input->text(), "program no");
+  QTest::keyClick(input, Qt::Key_Down);
+  QTest::keyClick(input, Qt::Key_Down);
+  EXPECT_EQ(input->text(), "draft");
+  QTest::keyClick(input, Qt::Key_Up);
+  QTest::keyClick(input, Qt::Key_Up);
+  QTest::keyClick(input, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return terminal->Text().count(terminal->Prompt() + "program no\n") == 2; }));
+  EXPECT_EQ(terminal->History(), (QStringList{"program no", "set mode remote", "program no"}));
+}
+
+// Esc asks before a window goes, wherever the focus is inside it; No keeps it.
+TEST_F(Windows, EscAsksFromEveryFocus) {
+  Line("nox:5");
+  Poll({5, -1});
+  ASSERT_EQ(WindowsOpen().size(), 1u);
+  vekInstDialog* w = WindowsOpen()[0];
+  w->ToggleConsole();
+  vekMDIChild* child = frame->Client()->Children()[0];
+  QWidget* places[] = {child, w, w->findChild<QWidget*>("137"), w->findChild<QWidget*>("136"),
+                       w->findChild<QPushButton*>("125")};
+  for (QWidget* place : places) {
+    ASSERT_TRUE(place);
+    SCOPED_TRACE(place->objectName().toStdString() + " " + place->metaObject()->className());
+    ask.boxes.clear();
+    ask.box_answers = {IDNO};
+    QTest::keyClick(place, Qt::Key_Escape);
+    ASSERT_EQ(ask.boxes.size(), 1u);
+    EXPECT_NE(ask.boxes[0].text.find("Close instrument window?"), std::string::npos);
+    EXPECT_EQ(WindowsOpen().size(), 1u);
+  }
+  ask.box_answers = {IDYES};
+  QTest::keyClick(child, Qt::Key_Escape);
+  EXPECT_TRUE(WaitUntil([&] { return WindowsOpen().empty(); }));
+}
+
+// Plain letters act as menu accelerators only where they cannot be typing.
+TEST_F(Windows, PlainLettersNeverActInATextFieldOrTheTerminal) {
+  Line("nox:5");
+  Poll({5, -1});
+  ASSERT_EQ(WindowsOpen().size(), 1u);
+  vekInstDialog* w = WindowsOpen()[0];
+  w->ToggleConsole();
+  frame->activateWindow();
+  QApplication::setActiveWindow(frame.get());
+  const uint32_t before = prefs.inst_refresh_interval;
+  for (const char* id : {"137", "136"}) {
+    QWidget* field = w->findChild<QWidget*>(id);
+    field->setFocus();
+    ask.prompts.clear();
+    QTest::keyClick(field, 't');  // Set Timer's letter
+    EXPECT_TRUE(ask.prompts.empty()) << id;
+  }
+  EXPECT_EQ(prefs.inst_refresh_interval, before);
 }
 
 TEST_F(Windows, SetTimerRefusesOutOfRangeAndSizeChangeKeepsTheInstrument) {
@@ -128,11 +236,11 @@ TEST_F(Windows, SetTimerRefusesOutOfRangeAndSizeChangeKeepsTheInstrument) {
   Poll({5, -1});
   ASSERT_EQ(WindowsOpen().size(), 1u);
   frame->Client()->setActiveSubWindow(frame->Client()->Children()[0]);
-  ask.input_answers = {"4"};
+  // 4 is refused while typing; the dialog stays until 5.
+  ask.input_answers = {"4", "abc", "5"};
   CmSetTimer(frame.get());
-  EXPECT_TRUE(console.Has("error: Bad refresh interval: 4.  Must be 0 or in the range 5-60000.")) << console.Text();
-  ask.input_answers = {"5"};
-  CmSetTimer(frame.get());
+  ASSERT_EQ(ask.boxes.size(), 2u);
+  EXPECT_EQ(ask.boxes[0].text, "The refresh interval must be 0 or a number from 5 to 60000 (sec).");
   EXPECT_EQ(prefs.inst_refresh_interval, 5u);
   EXPECT_EQ(WindowsOpen()[0]->refresh_interval, 5u);
 
@@ -141,6 +249,27 @@ TEST_F(Windows, SetTimerRefusesOutOfRangeAndSizeChangeKeepsTheInstrument) {
   vekInstDialog* w = WindowsOpen()[0];
   EXPECT_EQ(w->Address(), 0x80 | 5);
   EXPECT_TRUE(w->Caption().ends_with(" ID=5"));
+}
+
+// A size change for an instrument that does not answer costs no window.
+TEST_F(Windows, ASizeChangeThatFindsNoAnswerKeepsTheWindow) {
+  Line("nox:5");
+  Poll({5, -1});
+  ASSERT_EQ(WindowsOpen().size(), 1u);
+  vekInstDialog* w = WindowsOpen()[0];
+  frame->Client()->setActiveSubWindow(frame->Client()->Children()[0]);
+  sim::Faults silent;
+  silent.silent = true;
+  simulator.Instruments()[0]->SetFaults(silent);
+  CmResize(frame.get(), 3603);  // Large
+  ASSERT_TRUE(WaitUntil([&] { return console.Has("did not answer: its window keeps its size."); })) << console.Text();
+  ASSERT_EQ(WindowsOpen().size(), 1u);
+  EXPECT_EQ(WindowsOpen()[0], w);
+  EXPECT_EQ(w->Size(), vekMedium);
+  // Once it answers, the same command changes the size.
+  simulator.Instruments()[0]->SetFaults(sim::Faults{});
+  CmResize(frame.get(), 3603);
+  ASSERT_TRUE(WaitUntil([&] { return WindowsOpen().size() == 1 && WindowsOpen()[0]->Size() == vekLarge; }));
 }
 
 TEST_F(Windows, RefreshOnTheTimerAndKeepAliveOverTcpip) {

@@ -30,6 +30,15 @@ TEST_F(Windows, DroppedConnectionIsRetriedAndTheWindowResumes) {
   const QWidget* banner = w->findChild<QWidget*>("disconnected");
   ASSERT_NE(banner, nullptr);
   EXPECT_FALSE(banner->isVisible());
+  auto remote_modes = [&] {
+    const std::string log = dir.Read("frames.log");
+    int n = 0;
+    for (size_t at = log.find("Set Mode Remote"); at != std::string::npos; at = log.find("Set Mode Remote", at + 1))
+      n++;
+    return n;
+  };
+  const int remote_at_start = remote_modes();
+  EXPECT_GE(remote_at_start, 1);
 
   sim::Faults faults;
   faults.drop = 1;
@@ -52,6 +61,8 @@ TEST_F(Windows, DroppedConnectionIsRetriedAndTheWindowResumes) {
   EXPECT_FALSE(banner->isVisible());
   ASSERT_TRUE(WaitUntil([&] { return dir.Read("frames.log").size() > screens && w->Line().Shown() == false; }));
   EXPECT_EQ(WindowsOpen().size(), 1u);
+  // The instrument is put in remote mode again, as a new window does.
+  EXPECT_TRUE(WaitUntil([&] { return remote_modes() > remote_at_start; })) << dir.Read("frames.log");
   const std::string text = console.Text();
   EXPECT_NE(text.find("the connection to " + address + " is lost"), std::string::npos) << text;
   EXPECT_EQ(text.find("is lost"), text.rfind("is lost")) << text;

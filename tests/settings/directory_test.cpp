@@ -95,9 +95,10 @@ TEST_F(Directory, NoEntriesGivesTheDefaultDirectorySavedAtOnce) {
   dir.Write("tavox.ini", "rawflags=1\n");
   ASSERT_EQ(0, LoadDirectory("tavox.ini", true));
   ASSERT_EQ(1, DirectoryCount());
-  EXPECT_EQ("Quillon", dialing_directory[0]->location);
-  EXPECT_EQ("error: No dialing directory found -- saving default version.", ask.boxes[0].text);
-  EXPECT_NE(std::string::npos, dir.Read("tavox.ini").find("rawflags=1\n\n[Directory]\nlocation=Quillon\n"));
+  EXPECT_EQ("Tavox", dialing_directory[0]->location);
+  EXPECT_EQ("", dialing_directory[0]->phone_number);
+  EXPECT_EQ("No dialing directory found -- saving default version.", ask.boxes[0].text);
+  EXPECT_NE(std::string::npos, dir.Read("tavox.ini").find("rawflags=1\n\n[Directory]\nlocation=Tavox\n"));
 }
 
 TEST_F(Directory, FindSelectsExactlyAndFallsBack) {

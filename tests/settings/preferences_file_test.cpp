@@ -54,10 +54,9 @@ TEST_F(PreferencesFile, DefaultsAreWrittenAsTheReferenceFile) {
       << all;
   EXPECT_EQ(std::string(kDefaultSections) + kDefaultPorts + "\n[Directory]\n", Body());
   EXPECT_FALSE(dir.Exists("new-tavox.ini"));
-  // Without an old file the save says so, and still writes the file.
-  ASSERT_EQ(2u, ask.boxes.size());
-  EXPECT_EQ("error: Can't open old directory file \"" + dir.File("tavox.ini") + "\" for reading.", ask.boxes[0].text);
-  EXPECT_EQ("Preferences saved in " + dir.File("tavox.ini"), ask.boxes[1].text);
+  // Without an old file the save simply makes one: no error.
+  ASSERT_EQ(1u, ask.boxes.size());
+  EXPECT_EQ("Preferences saved in " + dir.File("tavox.ini"), ask.boxes[0].text);
 }
 
 TEST_F(PreferencesFile, ReadingRules) {
@@ -235,7 +234,8 @@ TEST_F(PreferencesFile, MissingFileAndUnwritableDirectory) {
   prefs.rawflags = 1;
   EXPECT_EQ(-1, LoadPreferences("tavox.ini", true));
   EXPECT_EQ(1, prefs.rawflags);
-  EXPECT_EQ("error: Can't open preferences file \"" + dir.File("tavox.ini") + "\" for reading.", ask.boxes.back().text);
+  // No file yet is a first start: the caller makes one, nothing is reported.
+  EXPECT_TRUE(ask.boxes.empty());
 
   // A directory where the new file would go: it cannot be created, even by root.
   dir.Write("tavox.ini", "rawflags=0\n[Directory]\nlocation=Home\n");

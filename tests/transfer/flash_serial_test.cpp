@@ -148,7 +148,7 @@ TEST_F(FlashSerialPtyTest, AMissingAckEndsWithTheTimeout) {
 TEST_F(FlashSerialTest, AClosedLineIsRefused) {
   vekPort closed(4);
   EXPECT_EQ(ProgramFlashSerial(closed, "x.bin", 1, 10, progress.Callback(), cancel, pauses), -1);
-  EXPECT_TRUE(console.Has("Attempt to send command to uninitialized instrument")) << console.Text();
+  EXPECT_TRUE(console.Has("Nothing was sent: the serial line is not open.")) << console.Text();
   EXPECT_EQ(UpdateFirmwareSerial(closed, "1", progress.Callback(), cancel, pauses), -1);
   EXPECT_EQ(UpdateFirmwareSerial(closed, "200", progress.Callback(), cancel, pauses), -1);
   EXPECT_TRUE(console.Has("\"200\" is not an instrument address")) << console.Text();

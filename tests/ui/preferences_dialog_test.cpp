@@ -58,21 +58,24 @@ TEST_F(PreferencesDialog, ChecksEveryNumberInOnePass) {
   Type(d, 514, "2500");
   d.Control<QCheckBox>(107)->setChecked(true);
   EXPECT_FALSE(d.CanClose());
-  EXPECT_EQ((std::vector<std::string>{"error: Bad modem command terminator: 256.  Must be in the range 0-255.",
-                                      "error: Bad refresh interval: 4.  Must be 0 or in the range 5-60000."}),
-            Errors());
+  // One message names every bad field in its label's words; nothing is stored.
+  ASSERT_EQ(ask.boxes.size(), 1u);
+  EXPECT_EQ(ask.boxes[0].caption, "Preferences");
+  EXPECT_EQ(ask.boxes[0].text,
+            "Command Suffix: \"256\" is not allowed; it must be a number from 0 to 255 (ASCII).\n"
+            "Scrn Ref every: \"4\" is not allowed; it must be 0 or a number from 5 to 60000 (sec).");
   EXPECT_FALSE(dir.Exists("tavox.ini"));
-  // What passed is in memory already; what failed keeps its value.
-  EXPECT_EQ(2500u, prefs.inst_timeout);
-  EXPECT_EQ(1, prefs.rawflags);
+  EXPECT_EQ(2000u, prefs.inst_timeout);
+  EXPECT_EQ(0, prefs.rawflags);
   EXPECT_EQ(15u, prefs.inst_refresh_interval);
   EXPECT_EQ("\r", modem_commands.modem_suffix);
 
-  Type(d, 204, "abc");
+  Type(d, 204, "0");
   Type(d, 508, "0");
   EXPECT_TRUE(d.CanClose());
   EXPECT_EQ("", modem_commands.modem_suffix);
   EXPECT_EQ(0u, prefs.inst_refresh_interval);
+  EXPECT_EQ(2500u, prefs.inst_timeout);
   EXPECT_NE(std::string::npos, dir.Read("tavox.ini").find("inst_timeout=2500\n"));
 }
 
@@ -83,18 +86,12 @@ TEST_F(PreferencesDialog, RangeLimits) {
     bool ok;
   } cases[] = {{508, "5", true},    {508, "60000", true}, {508, "60001", false}, {211, "999", true},
                {211, "1000", false}, {515, "-1", false},   {516, "255", true},    {514, "60001", false},
-               {516, "1", true},     {516, "0", false}};
+               {516, "1", true},     {516, "0", false},    {514, "abc-99x", false}, {204, "abc", false}};
   for (const Case& c : cases) {
     vekPreferencesDialog d(nullptr, 300);
     Type(d, c.id, c.text);
     EXPECT_EQ(c.ok, d.CanClose()) << c.id << " " << c.text;
   }
-  const std::vector<std::string> errors = Errors();
-  EXPECT_NE(std::find(errors.begin(), errors.end(), "error: Bad dial timeout timeout: 1000.  Must be in the range 0-999."),
-            errors.end());
-  // Replies end at the terminator: 0 would end none.
-  EXPECT_NE(std::find(errors.begin(), errors.end(), "error: Bad instrument terminator: 0.  Must be in the range 1-255."),
-            errors.end());
 }
 
 // Whatever a file held, the dialog opened on what was loaded closes with OK without a complaint
