@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Everything CI runs (.ci/run), in a fresh clone, as root, without a display: the normal build
-# and every test; the Debian package made from that build, installed, its companions started;
-# the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer; and every fuzz
-# target once over its seeds. Every step runs and its time is shown; the run fails
-# when any step failed.
+# and every test; the Debian package, built with Debian's hardening flags, checked with lintian,
+# installed, its companions started; the same tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; and every fuzz target once over its seeds. Every step runs and its
+# time is shown; the run fails when any step failed.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

@@ -2,11 +2,11 @@
 # Installs the Debian packages the build and the tests need, only those that are missing; more
 # packages may be named on the command line (the fuzz scripts ask for clang).
 set -euo pipefail
-# dpkg-dev, desktop-file-utils, appstream and man-db make and check the Debian package.
+# dpkg-dev, desktop-file-utils, appstream, man-db and lintian make and check the Debian package.
 packages=(g++ ccache cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgtest-dev libgmock-dev libbenchmark-dev
-          dpkg-dev desktop-file-utils appstream man-db fonts-dejavu-core xvfb xauth xdotool dbus-daemon dbus-bin
+          dpkg-dev desktop-file-utils appstream man-db lintian fonts-dejavu-core xvfb xauth xdotool dbus-daemon dbus-bin
           libglib2.0-bin lrzsz socat poppler-utils python3-gi libmosquitto-dev qtkeychain-qt6-dev mosquitto
-          mosquitto-clients "$@")
+          mosquitto-clients openssl "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

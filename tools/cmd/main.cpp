@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/user_questions.h"
+#include "base/version_table.h"
 #include "instrument/inst.h"
 #include "links/esc8832.h"
 #include "links/port.h"
@@ -45,6 +46,7 @@ const char kUsage[] =
     "                         \"SRec Layout\"); records come ten to a request (\"LR12\", \"SR12\")\n"
     "  -v, --verbose          show the debug trace on stderr\n"
     "  -h, --help             show this help\n"
+    "      --version          show the version\n"
     "\n"
     "Exit status: 0 when every exchange succeeded, 1 when one failed, 2 for bad options.\n"
     "Examples:\n"
@@ -195,7 +197,8 @@ int main(int argc, char** argv) {
       {"esc8832", required_argument, nullptr, 'e'}, {"address", required_argument, nullptr, 'a'},
       {"baud", required_argument, nullptr, 'b'},    {"timeout", required_argument, nullptr, 'w'},
       {"identify", no_argument, nullptr, 'i'},      {"verbose", no_argument, nullptr, 'v'},
-      {"help", no_argument, nullptr, 'h'},          {nullptr, 0, nullptr, 0}};
+      {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0}};
   std::string serial, tcp_host, logger;
   long address = 0, baud = 9600, timeout = 2000;
   bool identify = false, verbose = false;
@@ -226,6 +229,7 @@ int main(int argc, char** argv) {
       case 'i': identify = true; break;
       case 'v': verbose = true; break;
       case 'h': fputs(kUsage, stdout); return 0;
+      case 'V': puts("tavox-cmd " TAVOX_VERSION_TEXT); return 0;
       default: fputs(kUsage, stderr); return 2;
     }
   }
