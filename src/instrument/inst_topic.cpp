@@ -19,11 +19,12 @@ void vekInst::SetItemTexts(vekItemTexts* texts) {
   item_texts_ = texts;
 }
 
-bool vekInst::ItemTexts(std::string& names, std::string& values) {
+bool vekInst::ItemTexts(std::string& names, std::string& values, std::string* kinds) {
   auto lock = StoreLock();
   if (!item_texts_) return false;
   names = item_texts_->ItemNamesText(erec);
   values = item_texts_->ItemValuesText(erec);
+  if (kinds) *kinds = item_texts_->ItemKinds();
   return true;
 }
 

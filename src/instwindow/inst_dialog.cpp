@@ -360,6 +360,8 @@ std::string vekInstDialog::ItemValuesText(const RecordSet& erec) {
   return ::ItemValuesText(shown);
 }
 
+std::string vekInstDialog::ItemKinds() { return items_ ? ::ItemKindsText(items_->Items()) : std::string(); }
+
 void vekInstDialog::ItemButtonPress(int control) {
   if (!items_) return;
   auto edit = std::make_shared<ItemEdit>();

@@ -43,10 +43,10 @@ void MqttInstPublisher::PublishValues() {
   std::shared_ptr<MqttBridge> bridge = CurrentMqttBridge();
   if (!bridge) return;
   const QDateTime now = QDateTime::currentDateTime();
-  std::string names, values;
+  std::string names, values, kinds;
   QByteArray json;
-  if (inst_->ItemTexts(names, values)) {
-    json = ValuesMessage(names, values, now);
+  if (inst_->ItemTexts(names, values, &kinds)) {
+    json = ValuesMessage(names, values, now, kinds);
   } else {
     auto lock = inst_->StoreLock();
     json = ERecValuesMessage(inst_->erec, inst_->layout_capable, now);
