@@ -55,7 +55,11 @@ TEST(MqttTls, AnUntrustedCertificateIsNamedInTheMessage) {
     bridge.Start();
     EXPECT_TRUE(WaitUntil([&] { return console.Has("cannot be reached"); }, 20000)) << console.Text();
   }
-  EXPECT_TRUE(console.Has("TLS certificate is refused: The certificate is self-signed")) << console.Text();
+  // The console wraps long lines.
+  std::string said = console.Text();
+  std::erase(said, '\n');
+  EXPECT_NE(said.find("cannot be reached (its TLS certificate is refused: "), std::string::npos) << said;
+  EXPECT_NE(said.find("The certificate is self-signed, and untrusted"), std::string::npos) << said;
 }
 
 TEST(MqttTls, ATrustedCertificateConnects) {
