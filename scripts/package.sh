@@ -41,7 +41,7 @@ echo "Built $deb ($(du -h "$deb" | cut -f1))"
 bash "$top/packaging/check_package.sh" "$deb"
 
 # Lintian: errors and warnings fail; the informational and pedantic tags are shown only.
-lintian_out=$(lintian --pedantic --display-info --no-tag-display-limit "$deb" 2>&1) || true
+lintian_out=$(lintian --pedantic --display-info --tag-display-limit 0 "$deb" 2>&1) || true
 [ -z "$lintian_out" ] || echo "$lintian_out"
 if grep -E '^[EW]: ' <<<"$lintian_out" >/dev/null; then
   echo "package.sh: lintian found errors or warnings (E: and W: above)" >&2
