@@ -247,7 +247,8 @@ bool MqttBridge::Serve(mosquitto* m) {
   bool was_up = false;
   int rc = mosquitto_connect_async(m, config_.host.c_str(), config_.port, kKeepAliveS);
   if (rc != MOSQ_ERR_SUCCESS) {
-    TellDown(Why(rc));
+    // On loopback the TLS handshake may already have failed here.
+    if (!told_down_) TellDown(WithTlsProblem(config_, Why(rc)));
     return false;
   }
   const auto login_until = Clock::now() + std::chrono::milliseconds(kLoginLimitMs);
