@@ -4,13 +4,14 @@
 #include "links/modem.h"
 #include "links/port.h"
 #include "links/sock_manager.h"
+#include "settings/directory.h"
 #include "settings/preferences.h"
 
 namespace {
 bool LinkOpen() { return the_port && the_port->link_open; }
 bool SocketsReady() { return sock_manager && sock_manager->ready; }
 
-bool RuleA() { return the_port && the_port->modem_flag && LinkOpen() && the_modem && !the_modem->busy; }
+bool RuleA() { return the_port && location_line.modem_flag && LinkOpen() && the_modem && !the_modem->busy; }
 
 bool RuleB(const FrameState& s) {
   if (s.instrument_open) return false;
@@ -20,7 +21,7 @@ bool RuleB(const FrameState& s) {
   }
   if (prefs.esc8832_enable == 1) return SocketsReady();
   if (!LinkOpen()) return false;
-  if (the_port->modem_flag) return the_modem && the_modem->dialed;
+  if (location_line.modem_flag) return the_modem && the_modem->dialed;
   return true;
 }
 

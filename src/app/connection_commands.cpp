@@ -17,6 +17,7 @@
 #include "links/sock_manager.h"
 #include "session/exchange_queue.h"
 #include "session/line_jobs.h"
+#include "settings/directory.h"
 #include "settings/preferences.h"
 #include "ui/dialing_dialog.h"
 #include "ui/preferences_dialog.h"
@@ -89,11 +90,13 @@ void ConnectLocation(vekMainFrame* frame, ConnectDone done) {
     if (done) done(ok);
     return;
   }
-  vekPort& port = *the_port;
-  InfoMsg("Initializing Port (COM%d %ld, %d, %d, %c, %s) . . .", port.com_port, port.baud, port.data, port.stop,
-          port.parity, HandShakeName(port.hand_shake));
+  // What the line is about to take; the line's own fields are its thread's.
+  const LineSettings& line = location_line;
+  InfoMsg("Initializing Port (COM%d %ld, %d, %d, %c, %s) . . .", line.com_port, line.baud, line.data, line.stop,
+          line.parity, HandShakeName(line.hand_shake));
   const bool autopoll = prefs.autopoll != 0, autodial = prefs.autodial != 0;
   QPointer<vekMainFrame> f(frame);
+  PostLineSettings();
   PostToLine([f, location, autopoll, autodial, done] {
     switch (OpenLine(*the_port, *the_modem)) {
       case LineOpened::kNotConnected:

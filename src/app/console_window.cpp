@@ -8,10 +8,12 @@
 
 #include "app/icons.h"
 #include "app/mdi.h"
+#include "app/polling_commands.h"
 #include "base/display_text.h"
 #include "base/messages.h"
 #include "base/run_state.h"
 #include "base/user_questions.h"
+#include "ui/dialing_dialog.h"
 
 namespace {
 QColor Q(TColor c) { return QColor(c.r, c.g, c.b); }
@@ -99,13 +101,16 @@ bool vekConsole::CanClose() {
   DebugMsg("vekConsole::CanClose()");
   QApplication::beep();
   if (polling_flag) {
-    cancel_request = Ask().MessageBox("\n\n                     Cancel polling?", "Polling Instruments", MB_YESNO,
-                                      MB_ICONQUESTION) == IDYES;
+    if (Ask().MessageBox("\n\n                     Cancel polling?", "Polling Instruments", MB_YESNO,
+                         MB_ICONQUESTION) == IDYES)
+      CancelPolling();
     return false;
   }
   if (dialing_flag) {
-    cancel_request = Ask().MessageBox("\n\n                     Cancel dialing?", "Connecting to Remote Location",
-                                      MB_YESNO, MB_ICONQUESTION) == IDYES;
+    if (Ask().MessageBox("\n\n                     Cancel dialing?", "Connecting to Remote Location", MB_YESNO,
+                         MB_ICONQUESTION) == IDYES &&
+        dialing_dialog)
+      dialing_dialog->Cancel()->Cancel();
     return false;
   }
   store_.CloseLog();

@@ -27,15 +27,18 @@ constexpr int32_t kDefaultPollList[] = {1, 2, 3, 4};
 
 // Runs `body` for a run of new instruments on the thread of the line they are on: the serial
 // line's queue, or a queue of the run's own for network links, which ends with the run.
-void PostRun(bool serial, ExchangeQueue::Job body) {
+void PostRun(bool serial, ExchangeQueue::Job body, CancelGroup cancel = {}) {
   if (serial && serial_queue) {
-    serial_queue->Post(std::move(body));
+    serial_queue->Post(std::move(body), std::move(cancel));
     return;
   }
   auto queue = std::make_unique<ExchangeQueue>("connect run");
-  queue->Post(std::move(body));
+  queue->Post(std::move(body), std::move(cancel));
   ExchangeQueue::Retire(std::move(queue));
 }
+
+// The running polling run's token: the console's "Cancel polling?" ends that run only.
+CancelGroup polling_cancel;
 
 // Hands a found instrument to a new window on the window thread.
 FoundCallback OpenFound(QPointer<vekMainFrame> frame, std::string title_format) {
@@ -74,7 +77,7 @@ void RunPolling(vekMainFrame* frame, const std::vector<int>& list) {
     return;
   }
   polling_flag = true;
-  cancel_request = 0;
+  polling_cancel = NewCancelGroup();
   InfoMsg("Polling for instruments (press Esc to abort) . . .");
   const vekInst::Setup setup = vekInst::SetupFromPreferences();
   QPointer<vekMainFrame> f(frame);
@@ -86,7 +89,11 @@ void RunPolling(vekMainFrame* frame, const std::vector<int>& list) {
       polling_flag = false;
       ReportFound(found);
     });
-  });
+  }, polling_cancel);
+}
+
+void CancelPolling() {
+  if (polling_cancel) polling_cancel->Cancel();
 }
 
 void CmPollAll(vekMainFrame* frame) {

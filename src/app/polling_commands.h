@@ -11,6 +11,8 @@ class vekMainFrame;
 
 // A polling run over a list of addresses ended by -1.
 void RunPolling(vekMainFrame* frame, const std::vector<int>& list);
+// Ends the polling run under way after the address being asked.
+void CancelPolling();
 void CmPollAll(vekMainFrame* frame);
 void CmPollConfig(vekMainFrame* frame);
 void CmSetConfig(vekMainFrame* frame);

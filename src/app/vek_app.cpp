@@ -16,6 +16,7 @@
 #include "app/help.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
+#include "app/modem_actions.h"
 #include "base/messages.h"
 #include "base/product.h"
 #include "app/qt_questions.h"
@@ -27,6 +28,7 @@
 #include "links/modem.h"
 #include "links/port.h"
 #include "links/sock_manager.h"
+#include "session/line_jobs.h"
 #include "settings/directory.h"
 #include "settings/preferences.h"
 #include "ui/preferences_dialog.h"
@@ -36,6 +38,9 @@
 vekApp* the_app = nullptr;
 
 namespace {
+// The modem's guard times and its answer fit well inside this.
+constexpr int kHangUpLimitMs = 8000;
+
 void RunPreferencesDialog(QWidget* parent) {
   vekPreferencesDialog dialog(parent, 300);
   dialog.Execute();
@@ -62,6 +67,8 @@ vekApp::vekApp() {
 vekApp::~vekApp() {
   StopLinks();
   frame_.reset();
+  // The closed windows' connections are joined before the application object goes.
+  ExchangeQueue::ReapRetired(true);
   delete the_modem;
   the_modem = nullptr;
   delete the_port;
@@ -114,6 +121,7 @@ void vekApp::InitInstance() {
   if (prefs.logfile_enable && console_store && !console_store->log_open) console_store->ToggleLog("tavox.log");
   LoadDirectory(kIniFile, prefs.debug_flag);
   FindDirectoryEntry(prefs.directory_entry, true);
+  PostLineSettings();
   LoadFonts();
   ApplyMqttSettings();
   StartAutomaticFeatures();
@@ -143,6 +151,10 @@ void vekApp::TermInstance() {
 void vekApp::StopLinks() {
   // A job waiting on a silent instrument ends at once; questions it asks are answered no more.
   SetWindowThreadClosing(true);
+  // A hang-up asked at exit runs on the line's thread; the end waits for it, but not forever.
+  if (serial_queue && HangUpPending() && !serial_queue->Drain(kHangUpLimitMs))
+    WarningMsg("The modem did not hang up within %d seconds.", kHangUpLimitMs / 1000);
   if (serial_queue) serial_queue->Stop();
+  ExchangeQueue::ReapRetired(true);
   DeliverPendingMessages();
 }

@@ -2,4 +2,3 @@
 
 std::atomic<bool> polling_flag{false};
 std::atomic<bool> dialing_flag{false};
-std::atomic<uint8_t> cancel_request{0};

@@ -19,6 +19,12 @@ WaitInterrupt::~WaitInterrupt() {
   if (fd_ >= 0) close(fd_);
 }
 
+void WaitInterrupt::Lower() {
+  uint64_t count = 0;
+  if (fd_ >= 0) [[maybe_unused]] auto n = read(fd_, &count, sizeof count);
+  raised_ = false;
+}
+
 void WaitInterrupt::Raise() {
   raised_ = true;
   uint64_t one = 1;

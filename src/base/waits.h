@@ -12,6 +12,7 @@ class WaitInterrupt {
   WaitInterrupt& operator=(const WaitInterrupt&) = delete;
 
   void Raise();  // from any thread
+  void Lower();  // the waits that follow count again
   bool Raised() const { return raised_.load(); }
   int fd() const { return fd_; }
 

@@ -4,12 +4,39 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
 namespace {
 std::atomic<bool> closing{false};
+
+// Work for the window thread passes through this queue rather than inside Qt's event: the lock
+// is the hand-over that ThreadSanitizer (which cannot see into Qt) sees. One event per piece of
+// work keeps the order of everything posted.
+std::mutex handed_mutex;
+std::deque<std::function<void()>> handed;
+
+void HandOver(std::function<void()> fn) {
+  {
+    std::lock_guard lock(handed_mutex);
+    handed.push_back(std::move(fn));
+  }
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [] {
+        std::function<void()> next;
+        {
+          std::lock_guard lock(handed_mutex);
+          if (handed.empty()) return;
+          next = std::move(handed.front());
+          handed.pop_front();
+        }
+        next();
+      },
+      Qt::QueuedConnection);
 }
+}  // namespace
 
 bool OnWindowThread() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -21,7 +48,7 @@ void RunOnWindowThread(std::function<void()> fn) {
     fn();
     return;
   }
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+  HandOver(std::move(fn));
 }
 
 void PostToWindowThread(std::function<void()> fn) {
@@ -29,7 +56,7 @@ void PostToWindowThread(std::function<void()> fn) {
     fn();
     return;
   }
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+  HandOver(std::move(fn));
 }
 
 bool RunOnWindowThreadAndWait(const std::function<void()>& fn) {

@@ -142,6 +142,17 @@ void TDDEServer::RemoveTopic(TDDETopicHandler* handler) {
   handler->topic_ = 0;
 }
 
+bool TDDEServer::HasTopic(const std::string& name) const {
+  const HSZ hsz = DdeStrings().Create(name.c_str());
+  bool found;
+  {
+    std::lock_guard lock(mutex_);
+    found = map_.Find(hsz) != nullptr;
+  }
+  DdeStrings().Free(hsz);
+  return found;
+}
+
 std::vector<std::string> TDDEServer::TopicNames() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> names;
@@ -192,6 +203,19 @@ bool TDDETopicHandler::RegisterTopic(const char* name) {
   if (!server) return false;
   if (registered_) server->RemoveTopic(this);
   return server->AddTopic(name, this);
+}
+
+std::string TDDETopicHandler::RegisterUniqueTopic(const std::string& name) {
+  if (name.empty()) return {};
+  // The map holds at most a few dozen topics: the numbers run out long before this does.
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string candidate = n == 1 ? name : name + " #" + std::to_string(n);
+    if (RegisterTopic(candidate.c_str())) return candidate;
+    // A full map or no transport: no other name would do better.
+    TDDEServer* server = TDDEServer::Existing();
+    if (!server || !server->HasTopic(candidate)) return {};
+  }
+  return {};
 }
 
 void TDDETopicHandler::UnregisterTopic() {

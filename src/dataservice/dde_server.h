@@ -56,6 +56,8 @@ class TDDEServer : public TDDETopicHandler {
   void RemoveTopic(TDDETopicHandler* handler);
   // Names of the registered topics in map order.
   std::vector<std::string> TopicNames() const;
+  // A topic of that name (without regard to case) is registered.
+  bool HasTopic(const std::string& name) const;
   // Queues an advise for (topic, item) to the service's thread; callable from any thread.
   // Without a Qt application there is no event loop to wait for: the advise goes out at once.
   void QueueAdvise(HSZ topic, HSZ item);

@@ -27,6 +27,9 @@ class TDDETopicHandler {
   // taken. A handler registered under another name leaves that one first.
   virtual bool RegisterTopic(const char* name);
   virtual void UnregisterTopic();
+  // As RegisterTopic, but a name another handler has already is followed by " #2", " #3"… (as
+  // the MQTT bridge names its topics) → the name registered; empty when none could be.
+  std::string RegisterUniqueTopic(const std::string& name);
 
   // The transactions of this topic; no data (or 0) when the handler has nothing to say.
   virtual std::optional<std::string> Advreq(unsigned format, HCONV conv, HSZ item, unsigned pending) = 0;

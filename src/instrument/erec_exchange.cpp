@@ -58,8 +58,8 @@ int UpdateValues(vekInst& inst, bool use_second_buffer, std::string& values_repl
     }
   }
 
-  inst.erec.count = 0;
-  if (inst.ParseRecResponse(inst.erec, std::string_view(values_reply), 1, false) < 0) return -1;
+  // The new row takes the old one's place; readers see one or the other, never an empty store.
+  if (inst.ParseRecResponse(inst.erec, std::string_view(values_reply), 1, false, true) < 0) return -1;
   if (values) *values = LastERecValues(inst.erec);
   return 0;
 }

@@ -8,7 +8,6 @@
 #include "links/tcpip.h"
 #include "settings/preferences.h"
 
-int vekInst::live_count = 0;
 int vekInst::default_pause_ms = 150;
 
 vekInst::Setup vekInst::SetupFromPreferences() {
@@ -25,16 +24,11 @@ vekInst::Setup vekInst::SetupFromPreferences() {
   return setup;
 }
 
-vekInst::vekInst(vekInstDialog* owner_window) : vekInst(SetupFromPreferences(), owner_window) {}
+vekInst::vekInst() : vekInst(SetupFromPreferences()) {}
 
-vekInst::vekInst(const Setup& setup, vekInstDialog* owner_window)
-    : separator(setup.separator),
-      terminator(setup.terminator),
-      timeout(setup.timeout),
-      owner(owner_window),
-      pause_ms(setup.pause_ms) {
+vekInst::vekInst(const Setup& setup)
+    : separator(setup.separator), terminator(setup.terminator), timeout(setup.timeout), pause_ms(setup.pause_ms) {
   if (setup.log) LogFile(nullptr);
-  live_count++;
   if (setup.link == Setup::Link::kTcpip) {
     tcp = std::make_unique<tcpip>();
     tcp->pause_ms = pause_ms;
@@ -50,7 +44,6 @@ vekInst::~vekInst() {
   // Out of the service before anything of the topic goes.
   UnregisterTopic();
   if (log_open) LogFile(nullptr);
-  live_count--;
 }
 
 bool vekInst::IsAsciiResponse(bool use_main) {

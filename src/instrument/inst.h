@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "dataservice/topic_handler.h"
+#include "instrument/inst_snapshot.h"
 #include "instrument/rec_parse.h"
 #include "instrument/record_set.h"
 #include "links/reply_checks.h"
 
 class esc8832;
 class tcpip;
-class vekInstDialog;
 class vekInstObserver;
 class vekItemTexts;
 
@@ -25,8 +25,8 @@ class vekItemTexts;
 // ReadResponse; each exchange is one command and one checked reply.
 //
 // It is also a topic of the data service, under inst_name once its window registers it. The
-// instrument is used on its link's thread; the service answers on the window thread, reading
-// the stores under StoreLock.
+// instrument is used on its link's thread only; everyone else (the service, the MQTT bridge,
+// the windows) reads the snapshot its jobs publish.
 class vekInst : public TDDETopicHandler {
  public:
   static constexpr size_t kCommandSize = 256;
@@ -51,8 +51,8 @@ class vekInst : public TDDETopicHandler {
   // The quiet time the program's instruments get (tests and the simulator's users shorten it).
   static int default_pause_ms;
 
-  explicit vekInst(vekInstDialog* owner = nullptr);
-  explicit vekInst(const Setup& setup, vekInstDialog* owner = nullptr);
+  vekInst();
+  explicit vekInst(const Setup& setup);
   ~vekInst() override;
   vekInst(const vekInst&) = delete;
   vekInst& operator=(const vekInst&) = delete;
@@ -84,11 +84,11 @@ class vekInst : public TDDETopicHandler {
   int Init();
   // A record reply into `recs` → records added, 0 or -1. A reply that lies in one of the reply
   // buffers is read no further than that buffer's end; any other text ends at its zero byte.
-  // With `replace` the reply's records take the place of the store's rows in one step, so the
-  // data service never sees the store empty between them (the values command's parse).
+  // With `replace` the reply's records take the place of the store's rows (the values
+  // command's parse).
   int ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap, bool replace = false);
   // A reply kept elsewhere (a copy of a binary block holds zero bytes): read to its size.
-  int ParseRecResponse(RecordSet& recs, std::string_view reply, unsigned n_recs, bool wrap);
+  int ParseRecResponse(RecordSet& recs, std::string_view reply, unsigned n_recs, bool wrap, bool replace = false);
   int ParseOldRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap);
   int doParseRecResponse(RecordSet& recs, const char* text, unsigned n_recs, bool wrap);
   int ParseBinRecResponse(RecordSet& recs, const char* block, unsigned n_recs);
@@ -97,13 +97,13 @@ class vekInst : public TDDETopicHandler {
   std::string FormatRec(const RecordSet& recs, unsigned first, unsigned n, bool titles,
                         std::string_view separator, std::string_view line_end) const;
 
-  // --- The stores' lock. The parsers above hold it while they change a store (and let go of
-  // it during the "Date" exchange, when no row in use is changing). Any other change to srec,
-  // lrec, erec or layout_capable on the link's thread holds it too; it is never held across an
-  // exchange, and not while calling the parsers above.
-  std::unique_lock<std::recursive_mutex> StoreLock() const {
-    return std::unique_lock<std::recursive_mutex>(store_mutex_);
-  }
+  // --- Snapshots. Only the link's thread touches srec, lrec, erec and layout_capable; what
+  // others read is the snapshot. A parse publishes erec at once (an advise then carries the new
+  // values); a change made otherwise is marked with Changed, and every marked store goes out
+  // with PublishSnapshot at the end of the job.
+  std::shared_ptr<const vekInstSnapshot> Snapshot() const;
+  void Changed(const RecordSet& recs);
+  void PublishSnapshot();
 
   // --- The instrument's topic of the data service.
   std::optional<std::string> Request(unsigned format, HCONV conv, HSZ item) override;
@@ -114,11 +114,12 @@ class vekInst : public TDDETopicHandler {
   int XactComplete(unsigned format, HCONV conv, HSZ item, const std::optional<std::string>& data,
                    uint32_t transaction, uint32_t status) override;
   // Rows were added to erec: an advise for the clients that follow "ERec". The parsers call it
-  // once they have let go of the stores' lock; the advise goes out on the service's thread.
+  // once the new values are published; the advise goes out on the service's thread.
   void ERecAdvise();
   // The source of "ERecFields" and "ERec": the window showing the values; nullptr for none
   // (those items then have no data). The window clears it (or unregisters the topic) before it
-  // goes: the instrument may outlive it while its last jobs end. Callable from any thread.
+  // goes: the instrument may outlive it while its last jobs end. On the window thread only,
+  // like the service's answers that read it.
   void SetItemTexts(vekItemTexts* texts);
   // "ERecFields" and "ERec" as the service answers them, for those who pass them on elsewhere;
   // false without a source of them. On the window thread, as the service.
@@ -164,13 +165,9 @@ class vekInst : public TDDETopicHandler {
   bool layout_capable = false;
   // Advise loops on "ERec" started and not stopped.
   std::atomic<int> erec_advise{0};
-  vekInstDialog* owner;
 
   // Quiet time the instruments need around an exchange, in milliseconds.
   int pause_ms = 150;
-
-  // Live instruments of the program.
-  static int live_count;
 
  private:
   // What the record parsers ask of this instrument: its Init, the year from "Date", and
@@ -188,16 +185,22 @@ class vekInst : public TDDETopicHandler {
   RecHost rec_host{*this};
   RecParseEnv RecEnv() { return RecParseEnv{rec_host, base_year, separator, &year_asked}; }
 
-  // Holds the stores' lock for one parse and sends the advise after it.
+  // Publishes erec and sends the advise after one parse.
   class ParseScope;
-  // Recursive: a message box shown while an answer is built lets the next request in on the
-  // same thread.
-  mutable std::recursive_mutex store_mutex_;
-  std::unique_lock<std::recursive_mutex>* parse_lock_ = nullptr;  // the lock a running parse holds
   bool erec_rows_added_ = false;
+  // Held only to swap or copy the pointer, never across anything else.
+  mutable std::mutex snapshot_mutex_;
+  std::shared_ptr<const vekInstSnapshot> snapshot_ = std::make_shared<const vekInstSnapshot>();
+  bool srec_changed_ = false;
+  bool lrec_changed_ = false;
+  bool erec_changed_ = false;
+  void Publish(bool srec_too, bool lrec_too, bool erec_too);
   vekItemTexts* item_texts_ = nullptr;
+  // Held while the observer is called, so that SetObserver(nullptr) returns only once no call
+  // is under way; the observer only copies and never waits.
+  std::mutex observer_mutex_;
   vekInstObserver* observer_ = nullptr;
-  // The answer to an item of this topic, under the stores' lock.
+  // The answer to an item of this topic, from the snapshot.
   std::optional<std::string> ItemAnswer(unsigned format, HSZ item);
   // The reply from `reply` to the end of the buffer it lies in (or to its zero byte).
   std::string_view ReplyView(const char* reply) const;

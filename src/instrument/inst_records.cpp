@@ -7,57 +7,80 @@
 #include "instrument/inst_observer.h"
 #include "instrument/rec_format.h"
 
-// Asked inside a parse, which already holds the stores' lock.
-int vekInst::RecHost::Init() { return InitRecordSets(inst_.srec, inst_.lrec, inst_.erec); }
+int vekInst::RecHost::Init() {
+  inst_.srec_changed_ = inst_.lrec_changed_ = inst_.erec_changed_ = true;
+  return InitRecordSets(inst_.srec, inst_.lrec, inst_.erec);
+}
 
 int vekInst::RecHost::QueryDate(std::string& value) {
-  // No lock over an exchange: the rows in use stand still meanwhile, the new ones are not
-  // counted yet.
-  std::unique_lock<std::recursive_mutex>* lock = inst_.parse_lock_;
-  if (lock) lock->unlock();
   int result = inst_.SendCommand("Date");
   if (result >= 0) {
     result = inst_.ReadResponse(false, false, false);
     value = inst_.ResponseValue(false);
   }
-  if (lock) lock->lock();
   return result;
 }
 
 void vekInst::RecHost::RowsAdded(RecordSet& recs, unsigned first, unsigned n) {
+  inst_.Changed(recs);
   if (&recs == &inst_.erec) inst_.erec_rows_added_ = true;
-  // The parsers hold the stores' lock; a parse outside them (a tool's) is on the link's thread
-  // alone. The observer only copies.
-  auto lock = inst_.StoreLock();
+  std::lock_guard lock(inst_.observer_mutex_);
   if (inst_.observer_) inst_.observer_->RowsAdded(inst_, recs, first, n);
 }
 
 void vekInst::SetObserver(vekInstObserver* observer) {
-  auto lock = StoreLock();
+  std::lock_guard lock(observer_mutex_);
   observer_ = observer;
 }
 
+// --- Snapshots.
+
+std::shared_ptr<const vekInstSnapshot> vekInst::Snapshot() const {
+  std::lock_guard lock(snapshot_mutex_);
+  return snapshot_;
+}
+
+void vekInst::Changed(const RecordSet& recs) {
+  if (&recs == &srec) srec_changed_ = true;
+  if (&recs == &lrec) lrec_changed_ = true;
+  if (&recs == &erec) erec_changed_ = true;
+}
+
+void vekInst::PublishSnapshot() { Publish(srec_changed_, lrec_changed_, erec_changed_); }
+
+void vekInst::Publish(bool srec_too, bool lrec_too, bool erec_too) {
+  // The copies are made outside the lock: readers only ever wait for a pointer swap.
+  auto next = std::make_shared<vekInstSnapshot>(*Snapshot());
+  if (srec_too) next->srec = std::make_shared<const RecordSet>(srec);
+  if (lrec_too) next->lrec = std::make_shared<const RecordSet>(lrec);
+  if (erec_too) next->erec = std::make_shared<const RecordSet>(erec);
+  next->layout_capable = layout_capable;
+  if (srec_too) srec_changed_ = false;
+  if (lrec_too) lrec_changed_ = false;
+  if (erec_too) erec_changed_ = false;
+  std::lock_guard lock(snapshot_mutex_);
+  snapshot_ = std::move(next);
+}
+
+// After a parse: new values are published before the advise that announces them.
 class vekInst::ParseScope {
  public:
-  explicit ParseScope(vekInst& inst) : inst_(inst), lock_(inst.store_mutex_) { inst_.parse_lock_ = &lock_; }
+  explicit ParseScope(vekInst& inst) : inst_(inst) {}
   ~ParseScope() {
-    inst_.parse_lock_ = nullptr;
-    lock_.unlock();
-    if (inst_.erec_rows_added_) {
-      inst_.erec_rows_added_ = false;
-      inst_.ERecAdvise();
-    }
+    if (!inst_.erec_rows_added_) return;
+    inst_.erec_rows_added_ = false;
+    inst_.Publish(false, false, true);
+    inst_.ERecAdvise();
   }
   ParseScope(const ParseScope&) = delete;
   ParseScope& operator=(const ParseScope&) = delete;
 
  private:
   vekInst& inst_;
-  std::unique_lock<std::recursive_mutex> lock_;
 };
 
 int vekInst::Init() {
-  auto lock = StoreLock();
+  srec_changed_ = lrec_changed_ = erec_changed_ = true;
   return InitRecordSets(srec, lrec, erec);
 }
 
@@ -75,13 +98,15 @@ std::string_view vekInst::ReplyView(const char* reply) const {
 }
 
 int vekInst::ParseRecResponse(RecordSet& recs, const char* reply, unsigned n_recs, bool wrap, bool replace) {
-  ParseScope scope(*this);
-  if (replace) recs.count = 0;
-  RecParseEnv env = RecEnv();
-  return ::ParseRecResponse(recs, ReplyView(reply), n_recs, wrap, env);
+  return ParseRecResponse(recs, ReplyView(reply), n_recs, wrap, replace);
 }
 
-int vekInst::ParseRecResponse(RecordSet& recs, std::string_view reply, unsigned n_recs, bool wrap) {
+int vekInst::ParseRecResponse(RecordSet& recs, std::string_view reply, unsigned n_recs, bool wrap, bool replace) {
+  ParseScope scope(*this);
+  if (replace) {
+    recs.count = 0;
+    Changed(recs);
+  }
   RecParseEnv env = RecEnv();
   return ::ParseRecResponse(recs, reply, n_recs, wrap, env);
 }

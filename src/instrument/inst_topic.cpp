@@ -14,16 +14,13 @@ namespace {
 const char kTopicItemList[] = "TopicItemList\tERecFields\tERec\tSRecFields\tSRec\tLRecFields\tLRec";
 }  // namespace
 
-void vekInst::SetItemTexts(vekItemTexts* texts) {
-  auto lock = StoreLock();
-  item_texts_ = texts;
-}
+void vekInst::SetItemTexts(vekItemTexts* texts) { item_texts_ = texts; }
 
 bool vekInst::ItemTexts(std::string& names, std::string& values, std::string* kinds) {
-  auto lock = StoreLock();
   if (!item_texts_) return false;
-  names = item_texts_->ItemNamesText(erec);
-  values = item_texts_->ItemValuesText(erec);
+  const std::shared_ptr<const vekInstSnapshot> now = Snapshot();
+  names = item_texts_->ItemNamesText(*now->erec);
+  values = item_texts_->ItemValuesText(*now->erec);
   if (kinds) *kinds = item_texts_->ItemKinds();
   return true;
 }
@@ -36,20 +33,23 @@ std::optional<std::string> vekInst::ItemAnswer(unsigned format, HSZ item) {
   if (name == "Help") return TextAnswer(format, item, "See Tavox help.");
   if (name == "TopicItemList") return TextAnswer(format, item, kTopicItemList);
 
-  auto lock = StoreLock();
+  // Whatever the answer's text costs (or a question it raises), the link's thread goes on.
+  const std::shared_ptr<const vekInstSnapshot> now = Snapshot();
   if (name == "ERecFields" || name == "ERec") {
     if (!item_texts_) return std::nullopt;
-    const std::string text = name == "ERec" ? item_texts_->ItemValuesText(erec) : item_texts_->ItemNamesText(erec);
+    const std::string text =
+        name == "ERec" ? item_texts_->ItemValuesText(*now->erec) : item_texts_->ItemNamesText(*now->erec);
     return TextAnswer(format, item, text);
   }
-  if (name == "LRecFields") return TextAnswer(format, item, ::FormatRec(lrec, 0, 1, true, "\t", "", layout_capable));
-  if (name == "SRecFields") return TextAnswer(format, item, ::FormatRec(srec, 0, 1, true, "\t", "", layout_capable));
+  const bool capable = now->layout_capable;
+  if (name == "LRecFields") return TextAnswer(format, item, ::FormatRec(*now->lrec, 0, 1, true, "\t", "", capable));
+  if (name == "SRecFields") return TextAnswer(format, item, ::FormatRec(*now->srec, 0, 1, true, "\t", "", capable));
 
   RecordItem rows;
   if (!ParseRecordItem(name.text(), rows)) return std::nullopt;
-  const RecordSet& recs = rows.store == "srec" ? srec : lrec;
+  const RecordSet& recs = rows.store == "srec" ? *now->srec : *now->lrec;
   // The formatter leaves out rows the store does not hold.
-  return TextAnswer(format, item, ::FormatRec(recs, rows.first, rows.count, false, "\t", "\r\n", layout_capable));
+  return TextAnswer(format, item, ::FormatRec(recs, rows.first, rows.count, false, "\t", "\r\n", capable));
 }
 
 std::optional<std::string> vekInst::Request(unsigned format, HCONV, HSZ item) {

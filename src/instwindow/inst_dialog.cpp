@@ -34,7 +34,6 @@
 #include "ui/static_bitmap.h"
 #include "mqtt/inst_publisher.h"
 
-uint32_t vekInstDialog::previous_tick = 0;
 
 namespace {
 QFont FontAt(const std::vector<FontEntry>& table, int index, const char* face, int fallback_px) {
@@ -329,16 +328,28 @@ void vekInstDialog::Show(const ScreenRead& screen) {
 
 void vekInstDialog::InterrogateFull() {
   auto read = std::make_shared<ValueRead>();
-  PostJob([read](vekInst& inst, const JobContext&) { *read = InterrogateValues(inst, true); },
-          [this, read] {
-            ApplyValueRead(*read);
-            if (size == vekFull) inst_->SetItemTexts(this);
-            // The name was learnt by identification and no job changes it now. Without a running
-            // service (it could not start, or a tool without one) there is nothing to join.
-            if (TDDEServer::Running()) topic_registered_ = inst_->RegisterTopic(inst_->inst_name.c_str());
-            // What the topic serves also goes to the MQTT broker while a bridge runs.
-            mqtt_ = std::make_unique<MqttInstPublisher>(inst_, InstStatusOf(*inst_));
-          });
+  // The identity as the link's thread has it; the window thread reads only this copy.
+  auto status = std::make_shared<InstStatus>();
+  PostJob(
+      [read, status](vekInst& inst, const JobContext&) {
+        *read = InterrogateValues(inst, true);
+        *status = InstStatusOf(inst);
+      },
+      [this, read, status] {
+        ApplyValueRead(*read);
+        if (size == vekFull) inst_->SetItemTexts(this);
+        // Without a running service (it could not start, or a tool without one) there is nothing
+        // to join.
+        if (TDDEServer::Running()) {
+          const std::string topic = inst_->RegisterUniqueTopic(status->name);
+          topic_registered_ = !topic.empty();
+          if (topic_registered_ && topic != status->name)
+            InfoMsg("Another instrument is named \"%s\": the data service serves this one as \"%s\".",
+                    status->name.c_str(), topic.c_str());
+        }
+        // What the topic serves also goes to the MQTT broker while a bridge runs.
+        mqtt_ = std::make_unique<MqttInstPublisher>(inst_, *status);
+      });
 }
 
 void vekInstDialog::ApplyValueRead(const ValueRead& read) {
@@ -555,8 +566,8 @@ void vekInstDialog::EvTimer() {
       update_pending = true;
   }
   refresh_count = (refresh_count + time_count) % refresh_interval;
-  if (realtime_enable && cancel_request) {
-    cancel_request = 0;
+  if (realtime_enable && download_cancel && download_cancel->Cancelled()) {
+    download_cancel.reset();
     // Off as the log command turns it off: the file closed, the caption without its suffix.
     vekRecordCommands::Of(this)->RealtimeLog(false, false, std::nullopt);
   } else if (realtime_enable && realtime_count + time_count >= realtime_interval) {
@@ -714,8 +725,10 @@ void vekInstDialog::keyPressEvent(QKeyEvent* e) {
 void vekInstDialog::CmCancel() {
   QApplication::beep();
   if (loading) {
-    cancel_request = Ask().MessageBox("\n\n                Cancel fetching records?", "Loading Data", MB_YESNO,
-                                      MB_ICONQUESTION) == IDYES;
+    if (Ask().MessageBox("\n\n                Cancel fetching records?", "Loading Data", MB_YESNO, MB_ICONQUESTION) ==
+            IDYES &&
+        download_cancel)
+      download_cancel->Cancel();
     return;
   }
   if (realtime_enable) {
@@ -734,8 +747,10 @@ bool vekInstDialog::CanClose() {
   DebugMsg("vekInstDialog::CanClose()");
   if (!loading) return true;
   QApplication::beep();
-  cancel_request = Ask().MessageBox("\n\n                Cancel fetching records?", "Loading Data", MB_YESNO,
-                                    MB_ICONQUESTION) == IDYES;
+  if (Ask().MessageBox("\n\n                Cancel fetching records?", "Loading Data", MB_YESNO, MB_ICONQUESTION) ==
+          IDYES &&
+      download_cancel)
+    download_cancel->Cancel();
   return false;
 }
 

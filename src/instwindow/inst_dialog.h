@@ -60,7 +60,7 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   std::string ItemKinds() override;
 
   // --- Records and the graph (full size).
-  // A store's copy, made on the link's thread after new rows (under StoreLock): the window keeps
+  // A store's copy, made on the link's thread after new rows: the window keeps
   // it and shows it in the graph by mode (GraphUpdateMode of ui/graph_traces.h).
   void ShowRecords(std::shared_ptr<const RecordSet> copy, int mode);
   // The window's copy of the long (true) or short store; nullptr before any records.
@@ -150,8 +150,10 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   bool normal_layout = false;
   std::string data_filename = "tavox-inst.dat";
 
-  // The time of the previous EvTimer call of any instrument window; 0 before the first.
-  static uint32_t previous_tick;
+  // The time of this window's previous EvTimer call; 0 before the first.
+  uint32_t previous_tick = 0;
+  // The running download's own token: the close question's Yes cancels it and nothing else.
+  CancelGroup download_cancel;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;

@@ -4,7 +4,6 @@
 #include <QPointer>
 
 #include "base/messages.h"
-#include "base/run_state.h"
 #include "base/window_thread.h"
 #include "instrument/inst.h"
 #include "instwindow/inst_dialog.h"
@@ -30,13 +29,11 @@ vekRecordCommands* vekRecordCommands::Of(vekInstDialog* window) {
   return existing ? existing : new vekRecordCommands(window);
 }
 
-RecordHooks vekRecordCommands::Hooks(QPointer<vekInstDialog> window, const JobContext& context, bool realtime) {
+RecordHooks vekRecordCommands::Hooks(QPointer<vekInstDialog> window, const JobContext& context,
+                                     const CancelGroup& download) {
   RecordHooks hooks;
-  // The close question's Yes (the shared cancel request) or the window going.
-  hooks.cancelled = [&context, realtime] {
-    if (context.Cancelled()) return true;
-    return !realtime && cancel_request.exchange(0) != 0;
-  };
+  // The close question's Yes for this download, or the window going.
+  hooks.cancelled = [&context, download] { return context.Cancelled() || (download && download->Cancelled()); };
   hooks.gauge = [window](int percent) {
     RunOnWindowThread([window, percent] {
       if (window) window->SetGauge(percent);
@@ -56,18 +53,19 @@ RecordHooks vekRecordCommands::Hooks(QPointer<vekInstDialog> window, const JobCo
 }
 
 void vekRecordCommands::Download(std::function<int(vekInst&, RecordState&, const RecordHooks&)> run, bool realtime) {
+  CancelGroup download;
   if (!realtime) {
     window_->loading = true;
-    cancel_request = 0;
+    download = window_->download_cancel = NewCancelGroup();
   }
   auto result = std::make_shared<int>(0);
   auto state = state_;
   QPointer<vekInstDialog> window(window_);
   window_->PostJob(
-      [window, run = std::move(run), state, result, realtime](vekInst& inst, const JobContext& context) {
+      [window, run = std::move(run), state, result, download](vekInst& inst, const JobContext& context) {
         state->has_layouts = inst.layout_capable || inst.family_flag;
         state->exchanges = 0;
-        *result = run(inst, *state, Hooks(window, context, realtime));
+        *result = run(inst, *state, Hooks(window, context, download));
       },
       [this, result, realtime] {
         if (!realtime) window_->loading = false;
@@ -126,7 +124,7 @@ void vekRecordCommands::RealtimeLog(bool on, bool save, const std::optional<std:
   window_->PostJob(
       [window, state, on, save, filename, now_on](vekInst& inst, const JobContext& context) {
         state->has_layouts = inst.layout_capable || inst.family_flag;
-        ::RealtimeLog(inst, *state, on, save, filename, Hooks(window, context, true));
+        ::RealtimeLog(inst, *state, on, save, filename, Hooks(window, context, {}));
         *now_on = state->realtime_enable;
       },
       [this, now_on] {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "session/exchange_queue.h"
 #include "session/record_loading.h"
 
-class JobContext;
 class vekInstDialog;
 
 // One instrument window's downloads: each runs as a job on the instrument's link, shows its rows
@@ -38,7 +38,8 @@ class vekRecordCommands : public QObject {
   // Runs a download as the window's job with `loading` set for its duration.
   void Download(std::function<int(vekInst&, RecordState&, const RecordHooks&)> run, bool realtime = false);
   // Built inside the job: the window may be gone by then, the pointer knows.
-  static RecordHooks Hooks(QPointer<vekInstDialog> window, const JobContext& context, bool realtime);
+  // `download` is the download's own token; none for the real-time log.
+  static RecordHooks Hooks(QPointer<vekInstDialog> window, const JobContext& context, const CancelGroup& download);
   void SetCaptionSuffix(bool on);
 
   vekInstDialog* window_;

@@ -245,7 +245,9 @@ int vekModem::Dial(const char* number) {
 int vekModem::CarrierDetect() {
   vekSerial* serial = Link();
   if (!serial) return GCPP_NO_LINK;
-  return serial->GetLineStatus()->CarrierDetect();
+  const int r = serial->GetLineStatus()->CarrierDetect();
+  carrier_seen = r == 1;
+  return r;
 }
 
 int vekModem::vekHangUp() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -32,9 +33,12 @@ class vekModem {
   // The attached link, or null; follows the port when it has reopened its line.
   vekSerial* Link();
 
-  uint8_t dialed = 0;
-  uint8_t installed = 0;
-  uint8_t busy = 0;
+  // Written on the line's thread, read by the menus on the window thread.
+  std::atomic<uint8_t> dialed{0};
+  std::atomic<uint8_t> installed{0};
+  std::atomic<uint8_t> busy{0};
+  // The carrier as the line's thread last saw it, for the menus and the exit question.
+  std::atomic<bool> carrier_seen{false};
   int32_t response_wait = 0;
   std::string expected_response = "OK";
   char pause_char = '~';

@@ -40,6 +40,17 @@ void vekPort::Release() {
   link_open = false;
 }
 
+void vekPort::Apply(const LineSettings& s) {
+  com_port = s.com_port;
+  device_path = s.device_path;
+  baud = s.baud;
+  data = s.data;
+  stop = s.stop;
+  parity = s.parity;
+  hand_shake = s.hand_shake;
+  modem_flag = s.modem_flag;
+}
+
 int vekPort::PortInit() {
   DebugMsg("vekPort::PortInit() com_port: %d  baud: %ld  data: %d  stop: %d  parity %c  hs: %s", com_port, baud, data,
            stop, parity, HandShakeName(hand_shake));
@@ -110,7 +121,7 @@ int vekPort::PortData() {
 }
 
 int vekPort::HandShake() {
-  DebugMsg("Calling HandShake (link_open: %d, hand_shake: %s)", link_open, HandShakeName(hand_shake));
+  DebugMsg("Calling HandShake (link_open: %d, hand_shake: %s)", link_open.load(), HandShakeName(hand_shake));
   if (!link_open) {
     DebugMsg("link_open == false in HandShake()");
     return 0;

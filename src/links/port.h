@@ -1,7 +1,10 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "base/line_settings.h"
 
 class vekSerial;  // the port's link: the serial kit's link with a time-limited string reader
 class SerialDevice;
@@ -16,6 +19,8 @@ class vekPort {
   virtual ~vekPort();
 
   int PortInit();   // 0 or -1
+  // Takes a location's settings for the next PortInit. On the line's thread.
+  void Apply(const LineSettings& settings);
   int PortData();   // kit result
   int HandShake();  // kit result
   // Buffer holds count + 1 bytes; the text read so far stays in it on a time-out.
@@ -45,7 +50,8 @@ class vekPort {
   char parity;
   int hand_shake;
   bool port_open = false;
-  bool link_open = false;
+  // Read by the menus on the window thread.
+  std::atomic<bool> link_open{false};
   bool modem_flag = false;
   std::unique_ptr<SerialDevice> device;  // the open device, or none
   std::unique_ptr<vekSerial> link;

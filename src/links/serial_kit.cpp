@@ -1,5 +1,7 @@
 #include "links/serial_kit.h"
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -16,7 +18,6 @@
 
 #include "base/clock.h"
 #include "base/waits.h"
-#include "settings/com_ports.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -45,6 +46,14 @@ std::string GroupName(gid_t gid) {
 }
 }  // namespace
 
+// A line opened without a path (tools, tests): COM n's override from the environment, else its
+// usual device. The program always names the device its settings give.
+std::string DefaultComPath(int com_port) {
+  const std::string var = "TAVOX_COM" + std::to_string(com_port);
+  if (const char* env = std::getenv(var.c_str()); env && *env) return env;
+  return "/dev/ttyS" + std::to_string(com_port - 1);
+}
+
 // ---- SerialDevice ----
 
 SerialDevice::~SerialDevice() { Close(); }
@@ -54,7 +63,7 @@ int SerialDevice::Open(int index, int rx, int tx, const std::string& path) {
   error_detail_.clear();
   lost = false;
   pending_errors = 0;
-  path_ = path.empty() ? ComDevicePath(index + 1) : path;
+  path_ = path.empty() ? DefaultComPath(index + 1) : path;
   rx_queue = rx;
   tx_queue = tx;
 

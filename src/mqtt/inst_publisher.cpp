@@ -48,8 +48,8 @@ void MqttInstPublisher::PublishValues() {
   if (inst_->ItemTexts(names, values, &kinds)) {
     json = ValuesMessage(names, values, now, kinds);
   } else {
-    auto lock = inst_->StoreLock();
-    json = ERecValuesMessage(inst_->erec, inst_->layout_capable, now);
+    const std::shared_ptr<const vekInstSnapshot> snapshot = inst_->Snapshot();
+    json = ERecValuesMessage(*snapshot->erec, snapshot->layout_capable, now);
   }
   bridge->PublishValues(segment_, std::move(json));
 }

@@ -5,6 +5,7 @@
 #include <list>
 
 #include "base/messages.h"
+#include "base/window_thread.h"
 
 ExchangeQueue* serial_queue = nullptr;
 
@@ -14,14 +15,18 @@ std::list<std::unique_ptr<ExchangeQueue>> retired;
 }  // namespace
 
 void ExchangeQueue::Retire(std::unique_ptr<ExchangeQueue> queue) {
-  {
-    std::lock_guard lock(queue->mutex_);
-    queue->retiring_ = true;
-    if (!queue->thread_.joinable()) queue->finished_ = true;
-    queue->wake_.notify_one();
-  }
-  std::lock_guard lock(retired_mutex);
+  ReapRetired(false);
+  std::lock_guard list_lock(retired_mutex);
+  std::lock_guard lock(queue->mutex_);
+  queue->retiring_ = true;
+  if (!queue->thread_.joinable()) queue->finished_ = true;
+  queue->wake_.notify_one();
   retired.push_back(std::move(queue));
+}
+
+size_t ExchangeQueue::RetiredCount() {
+  std::lock_guard lock(retired_mutex);
+  return retired.size();
 }
 
 void ExchangeQueue::ReapRetired(bool all) {
@@ -29,7 +34,8 @@ void ExchangeQueue::ReapRetired(bool all) {
   {
     std::lock_guard lock(retired_mutex);
     for (auto it = retired.begin(); it != retired.end();) {
-      if (all || (*it)->finished_) {
+      // A queue's own thread (no window thread to hand the join to) never joins itself.
+      if ((all || (*it)->finished_) && (*it)->thread_.get_id() != std::this_thread::get_id()) {
         done.push_back(std::move(*it));
         it = retired.erase(it);
       } else {
@@ -54,6 +60,19 @@ void ExchangeQueue::Post(Job job, CancelGroup group) {
   wake_.notify_one();
 }
 
+void ExchangeQueue::Interrupt() {
+  std::lock_guard lock(mutex_);
+  jobs_.clear();
+  if (running_) interrupt_.Raise();
+  else busy_ = false;
+  idle_.notify_all();
+}
+
+bool ExchangeQueue::Drain(int limit_ms) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, std::chrono::milliseconds(limit_ms), [this] { return jobs_.empty() && !running_; });
+}
+
 void ExchangeQueue::Stop() {
   {
     std::lock_guard lock(mutex_);
@@ -75,6 +94,9 @@ void ExchangeQueue::Run() {
     if (stopping_ || (retiring_ && jobs_.empty())) break;
     Entry entry = std::move(jobs_.front());
     jobs_.pop_front();
+    running_ = true;
+    // An Interrupt was meant for the job before this one.
+    if (!stopping_) interrupt_.Lower();
     lock.unlock();
     {
       JobContext context(entry.group, stopping_);
@@ -82,8 +104,18 @@ void ExchangeQueue::Run() {
     }
     entry = {};  // what the job held goes before the next one starts
     lock.lock();
-    if (jobs_.empty()) busy_ = false;
+    running_ = false;
+    if (jobs_.empty()) {
+      busy_ = false;
+      idle_.notify_all();
+    }
   }
+  const bool retired_queue = retiring_ && !stopping_;
+  running_ = false;
+  idle_.notify_all();
   SetThreadInterrupt(nullptr);
   finished_ = true;
+  lock.unlock();
+  // A retired queue's thread is joined on the window thread once it has ended.
+  if (retired_queue) PostToWindowThread([] { ReapRetired(false); });
 }

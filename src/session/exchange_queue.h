@@ -56,13 +56,20 @@ class ExchangeQueue {
   // Ends the waits of the running job at once, drops the waiting jobs and joins the thread.
   // Nothing can be posted afterwards.
   void Stop();
+  // Ends the waits of the running job at once and drops the waiting jobs; jobs posted later run
+  // as usual (the hang-up at exit, after whatever the line was doing).
+  void Interrupt();
+  // Waits until every job posted so far has run, at most `limit_ms` → true when they have.
+  bool Drain(int limit_ms);
   const std::string& Name() const { return name_; }
 
   // A queue whose owner has gone (a closed window's connection): it runs what is queued, then
-  // its thread ends. Retired queues are deleted by ReapRetired, without waiting for one that
-  // is still busy unless `all` (the program's end, which stops them first).
+  // its thread ends and the window thread joins it. ReapRetired(true) stops and joins every one
+  // still there: the program's end, before the application object goes.
   static void Retire(std::unique_ptr<ExchangeQueue> queue);
   static void ReapRetired(bool all);
+  // Retired queues not joined yet.
+  static size_t RetiredCount();
 
  private:
   void Run();
@@ -76,6 +83,8 @@ class ExchangeQueue {
   std::condition_variable wake_;
   std::deque<Entry> jobs_;
   std::atomic<bool> busy_{false};
+  bool running_ = false;  // a job is under way (under mutex_)
+  std::condition_variable idle_;
   std::atomic<bool> stopping_{false};
   bool retiring_ = false;
   std::atomic<bool> finished_{false};

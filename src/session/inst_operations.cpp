@@ -30,11 +30,8 @@ Interrogation Interrogate(vekInst& inst) {
     result.titles = TitlesFromInstrName(inst.inst_name, inst.ResponseValue(true), inst.separator, inst.terminator);
   else
     result.titles = TitlesFromType(inst.inst_name, inst.inst_model, inst.inst_variant);
-  {
-    // How its rows read: the data service formats them on the window thread.
-    auto lock = inst.StoreLock();
-    inst.layout_capable = result.titles.from_instrument || inst.family_flag;
-  }
+  // How its rows read; the snapshot at the job's end carries it to the data service.
+  inst.layout_capable = result.titles.from_instrument || inst.family_flag;
   FinishShortTitle(result.titles, inst.ip_address, inst.address);
   result.prompt_name = inst.inst_name;
   inst.SendCommandAndRead("Set Mode Remote", false, true, true, true);

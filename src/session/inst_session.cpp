@@ -20,7 +20,11 @@ void InstSession::Post(Job job) {
   ++*pending_;
   queue_->Post(
       [inst = inst_, job = std::move(job), pending = pending_](const JobContext& context) {
-        if (!context.Cancelled()) job(*inst, context);
+        if (!context.Cancelled()) {
+          job(*inst, context);
+          // What the job changed reaches the readers in one step, when it ends.
+          inst->PublishSnapshot();
+        }
         --*pending;
       },
       cancel_);

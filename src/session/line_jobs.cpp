@@ -8,6 +8,19 @@
 #include "links/port.h"
 #include "session/dialing.h"
 #include "session/exchange_queue.h"
+#include "settings/com_ports.h"
+#include "settings/directory.h"
+
+void PostLineSettings() {
+  if (!the_port) return;
+  LineSettings settings = location_line;
+  settings.device_path = ComDevicePath(settings.com_port);
+  if (!serial_queue) {
+    the_port->Apply(settings);  // tools and tests without a line thread
+    return;
+  }
+  serial_queue->Post([settings](const JobContext&) { the_port->Apply(settings); });
+}
 
 LineOpened OpenLine(vekPort& port, vekModem& modem) {
   modem.installed = 0;

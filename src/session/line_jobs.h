@@ -7,6 +7,10 @@ class JobContext;
 
 // The serial line's work for the Comm commands. Each runs as a job on the serial line's thread.
 
+// Hands the current location's line settings (location_line, with the device its COM number
+// names now) to the serial line: they are applied on the line's thread, after the jobs before.
+void PostLineSettings();
+
 // How opening a location's line ended.
 enum class LineOpened { kNotConnected, kConnected, kModemReady, kModemFailed };
 

@@ -3,7 +3,6 @@
 #include "base/clock.h"
 #include "base/fixed_text.h"
 #include "base/messages.h"
-#include "base/run_state.h"
 #include "links/esc8832.h"
 #include "links/port.h"
 #include "links/tcpip.h"
@@ -33,8 +32,7 @@ int PollAddresses(const std::vector<int>& list, const vekInst::Setup& setup, con
   }
   int count = 0;
   for (size_t i = 0; i < list.size() && i < 100; i++) {
-    if (cancel_request || job.Cancelled()) {
-      cancel_request = 0;
+    if (job.Cancelled()) {
       InfoMsg("Polling aborted!");
       break;
     }

@@ -34,7 +34,6 @@ void Show(vekInst& inst, const RecordSet& recs, int mode, const RecordHooks& hoo
   if (!hooks.show) return;
   std::shared_ptr<const RecordSet> copy;
   {
-    auto lock = inst.StoreLock();
     copy = std::make_shared<const RecordSet>(recs);
   }
   hooks.show(std::move(copy), mode);
@@ -95,12 +94,11 @@ void RestoreFormat(vekInst& inst, RecordState& state, const RecordSet& recs, con
 }
 
 bool HasFirstTitle(vekInst& inst, const RecordSet& recs) {
-  auto lock = inst.StoreLock();
   return recs.HasTitle(0) && !recs.titles[0].empty();
 }
 
 int ResetCount(vekInst& inst, RecordSet& recs) {
-  auto lock = inst.StoreLock();
+  inst.Changed(recs);
   recs.count = 0;
   return 0;
 }
@@ -139,7 +137,6 @@ struct Chunked {
 int Chunked::Take(const char* value, unsigned n, bool wrap) {
   unsigned before;
   {
-    auto lock = inst.StoreLock();
     before = recs.count;
   }
   const int parsed = inst.ParseRecResponse(recs, value, n, wrap);
@@ -147,7 +144,7 @@ int Chunked::Take(const char* value, unsigned n, bool wrap) {
   if (parsed < 0) return -1;
   std::string rows;
   {
-    auto lock = inst.StoreLock();
+    inst.Changed(recs);
     const int duplicates = RemoveDuplicateRecs(recs);
     if (duplicates > 0) DebugMsg("Dup records %d", duplicates);
     // The overlap with the step before goes; what remains past the old rows is new.
@@ -187,7 +184,6 @@ int Chunked::ByTime() {
       break;
     }
     {
-      auto lock = inst.StoreLock();
       if (recs.count > 0) time_text = recs.TimeAt(recs.count - 1) + " " + recs.DateAt(recs.count - 1);
     }
     if (static_cast<unsigned>(parsed) < n) break;
@@ -267,7 +263,7 @@ int ReadRecordLayout(vekInst& inst, RecordState& state, RecordSet& recs, bool ca
     const std::string command = recs.name + " Layout";
     if (Exchange(inst, state, command.c_str(), true, false, true, true) == 0) {
       const std::string value = inst.ResponseValue(true);
-      auto lock = inst.StoreLock();
+      inst.Changed(recs);
       return is_long ? ParseLRecLayoutResponse(recs, value, inst.separator, inst.inst_name, sources)
                      : ParseSRecLayoutResponse(recs, value, inst.separator, inst.inst_name, sources);
     }
@@ -305,7 +301,6 @@ int LRec(vekInst& inst, RecordState& state, RecordSet& recs, const LoadRequest& 
   if (file) {
     std::string header = DataFileHeader(file_name, inst, false, time(nullptr));
     {
-      auto lock = inst.StoreLock();
       header += DataFileTitleLine(inst, recs);
     }
     if (!Append(file, header, file_name)) {
@@ -349,7 +344,6 @@ int LoadRecords(vekInst& inst, RecordState& state, const LoadRequest& request, c
   if (!recs) return -1;
   const int result = LRec(inst, state, *recs, request, false, hooks);
   if (request.save && request.csv && request.filename) {
-    auto lock = inst.StoreLock();
     WriteRecordsCsv(inst, *recs, CsvFileName(*request.filename));
   }
   if (result == -1) return -1;
@@ -377,7 +371,7 @@ int LoadAllLongRecords(vekInst& inst, RecordState& state, bool save, const std::
 
   unsigned max_recs;
   {
-    auto lock = inst.StoreLock();
+    inst.Changed(lrec);
     max_recs = lrec.max_recs;
     lrec.count = 0;
   }
@@ -420,7 +414,6 @@ int LoadAllLongRecords(vekInst& inst, RecordState& state, bool save, const std::
       const bool ascii = inst.IsAsciiResponse(use_main);
       unsigned before;
       {
-        auto lock = inst.StoreLock();
         before = lrec.count;
       }
       if (inst.ParseRecResponse(lrec, value, 1, false) < 0) {
@@ -429,7 +422,6 @@ int LoadAllLongRecords(vekInst& inst, RecordState& state, bool save, const std::
       }
       std::string line;
       {
-        auto lock = inst.StoreLock();
         if (file) {
           if (ascii) line = ProgressiveLine(value, inst.separator);
           else if (lrec.count > before) line = DataFileRows(inst, lrec, before, lrec.count - before);
@@ -452,7 +444,6 @@ int LoadAllLongRecords(vekInst& inst, RecordState& state, bool save, const std::
   RestoreFormat(inst, state, lrec, format, use_main);
   if (file) fclose(file);
   if (save && csv && filename) {
-    auto lock = inst.StoreLock();
     WriteRecordsCsv(inst, lrec, CsvFileName(*filename));
   }
   Gauge(hooks, -1);
@@ -528,7 +519,8 @@ bool RealtimeLog(vekInst& inst, RecordState& state, bool on, bool save, const st
     state.realtime_file = nullptr;
   }
   auto clear_stores = [&] {
-    auto lock = inst.StoreLock();
+    inst.Changed(inst.lrec);
+    inst.Changed(inst.srec);
     inst.lrec.count = 0;
     inst.srec.count = 0;
   };
@@ -554,7 +546,6 @@ bool RealtimeLog(vekInst& inst, RecordState& state, bool on, bool save, const st
     state.data_filename = filename->substr(0, 128);
     std::string header = DataFileHeader(*filename, inst, false, time(nullptr));
     {
-      auto lock = inst.StoreLock();
       header += DataFileTitleLine(inst, inst.lrec);
     }
     Append(file, header, *filename);

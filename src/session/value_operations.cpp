@@ -37,7 +37,8 @@ int ReadMemSizes(vekInst& inst) {
     srecs = (15 - blocks) * 512 - 2;
   }
   {
-    auto lock = inst.StoreLock();
+    inst.Changed(inst.lrec);
+    inst.Changed(inst.srec);
     // A store keeps its arrays: a capacity never exceeds what they were made for.
     const auto capacity = [](const RecordSet& store, int wanted) {
       const unsigned made = store.HasArrays() ? static_cast<unsigned>(store.minutes.size()) : ~0u;

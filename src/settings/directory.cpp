@@ -6,7 +6,7 @@
 #include "base/messages.h"
 #include "base/work_dir.h"
 #include "base/fixed_text.h"
-#include "links/port.h"
+#include "settings/com_ports.h"
 #include "links/serial_kit.h"
 #include "settings/ini_file.h"
 #include "settings/preferences.h"
@@ -328,17 +328,17 @@ int SaveDirectory(const std::string& file_name) {
   return 0;
 }
 
+LineSettings location_line;
+
 int ApplyDirectoryEntry(int slot) {
   const DirectoryEntry& e = *dialing_directory[slot];
-  if (the_port) {
-    the_port->com_port = e.com_port;
-    the_port->baud = e.baud_rate;
-    the_port->data = e.data_bits;
-    the_port->stop = e.stop_bits;
-    the_port->parity = e.parity;
-    the_port->hand_shake = e.hand_shake;
-    the_port->modem_flag = e.modem_flag != 0;
-  }
+  location_line.com_port = e.com_port;
+  location_line.baud = e.baud_rate;
+  location_line.data = e.data_bits;
+  location_line.stop = e.stop_bits;
+  location_line.parity = e.parity;
+  location_line.hand_shake = e.hand_shake;
+  location_line.modem_flag = e.modem_flag != 0;
   prefs.autodial = e.autodial_modem;
   prefs.autopoll = e.autopoll_inst;
   prefs.dial_number = CutText(e.phone_number, kDialNumberCap);

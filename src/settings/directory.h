@@ -1,4 +1,5 @@
 #pragma once
+#include "base/line_settings.h"
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -44,7 +45,11 @@ int LoadDirectory(const std::string& file_name, bool announce);
 // entries replace the loaded ones, and the locations a load had no room for follow them unchanged.
 int SaveDirectory(const std::string& file_name);
 int FindDirectoryEntry(std::string& name, bool update);
+// Makes a location the current one: its preferences, and its line settings in location_line.
+// The line itself takes them only when they are handed to it (PostLineSettings).
 int ApplyDirectoryEntry(int slot);
+// The current location's line settings, on the window thread.
+extern LineSettings location_line;
 
 // Empties the table and forgets the locations a load had no room for.
 void ClearDirectory();

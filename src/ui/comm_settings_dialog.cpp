@@ -17,6 +17,7 @@
 #include "base/user_questions.h"
 #include "links/port.h"
 #include "settings/com_ports.h"
+#include "session/line_jobs.h"
 #include "settings/directory.h"
 #include "settings/preferences.h"
 #include "settings/serial_devices.h"
@@ -362,6 +363,7 @@ bool vekPreferencesDialog::CanClose2200() {
   if (slot >= 0 && slot < kDirectorySlots && dialing_directory[slot]) {
     prefs.directory_entry = CutText(dialing_directory[slot]->location, kDirectoryEntryCap);
     ApplyDirectoryEntry(slot);
+    PostLineSettings();
   }
   if (ports_changed) SavePreferences(kIniFile);
   if (changes != 0) SaveDirectory(kIniFile);

@@ -3,6 +3,7 @@
 #include <QStatusBar>
 #include <optional>
 
+#include "settings/directory.h"
 #include "../links/modem_peer.h"
 #include "app/connection_commands.h"
 #include "app/main_frame.h"
@@ -23,8 +24,8 @@ class Connection : public testing::Test {
     the_modem = &modem;
     sock_manager = &sockets;
     serial_queue = &queue;
-    port.com_port = 2;
-    port.baud = 9600;
+    location_line.com_port = 2;
+    location_line.baud = 9600;
     prefs.directory_entry = "Lab";
     frame = std::make_unique<vekMainFrame>(true);
   }
@@ -86,7 +87,7 @@ TEST_F(Connection, ModemInitialisedThenDialTimesOutAndHangsUp) {
   ModemPeer peer(pty, lines, [](const std::string& line, SimulatedLineState&) {
     return line.rfind("ATD", 0) == 0 ? std::string("\r\nNO CARRIER\r\n") : std::string("\r\nOK\r\n");
   });
-  port.modem_flag = true;
+  location_line.modem_flag = true;
   EXPECT_EQ(false, Connect());
   EXPECT_EQ(1, modem.installed);
   EXPECT_EQ("Use Comm|Dial command to complete connection.", Status());
@@ -104,7 +105,7 @@ TEST_F(Connection, AutodialConnects) {
   auto lines = std::make_shared<SimulatedLineState>();
   SimulatedLinesScope scope(lines);
   ModemPeer peer(pty, lines, ModemPeer::Hayes);
-  port.modem_flag = true;
+  location_line.modem_flag = true;
   prefs.autodial = 1;
   prefs.dial_number = "5550100";
   EXPECT_EQ(true, Connect());

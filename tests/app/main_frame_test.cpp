@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include "settings/directory.h"
 #include "app/commands.h"
 #include "base/console_store.h"
 #include "app/main_frame.h"
@@ -102,7 +103,7 @@ TEST_F(MainFrame, EnablingRules) {
   EXPECT_TRUE(Enabled(3301));
   EXPECT_TRUE(Enabled(3402));
   EXPECT_FALSE(Enabled(3202));
-  port.modem_flag = true;
+  location_line.modem_flag = true;
   EXPECT_TRUE(Enabled(3202));
   EXPECT_FALSE(Enabled(3402));  // a modem line polls once dialled
   modem.dialed = 1;

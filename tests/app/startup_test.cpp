@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/about_dialog.h"
+#include "settings/directory.h"
 #include "base/console_store.h"
 #include "app/console_window.h"
 #include "app/help.h"
@@ -86,7 +87,7 @@ TEST_F(Startup, LoadsSettingsAndStartsTcpIpInsteadOfThePort) {
   app.InitInstance();
   EXPECT_TRUE(sock_manager->ready);
   EXPECT_FALSE(the_port->port_open);
-  EXPECT_EQ(2, the_port->com_port);
+  EXPECT_EQ(2, location_line.com_port);
   EXPECT_EQ("Lab", prefs.directory_entry);
   EXPECT_TRUE(console_store->log_open);
   const std::string log = dir.Read("tavox.log");

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "bus_fixture.h"
+#include "instrument/erec_values.h"
 #include "sim_harness.h"
 
 namespace {
@@ -26,7 +27,6 @@ void TakeERecLayout(SimTarget& t) {
   ASSERT_EQ(t.Send("ERec Layout"), 0);
   const QStringList lines = QString::fromStdString(t.Value()).split('\n');
   ASSERT_GE(lines.size(), 3);
-  auto lock = t.inst->StoreLock();
   RecordSet& erec = t.inst->erec;
   erec.aformat = lines[0].toStdString();
   erec.bformat = lines[1].toStdString();
@@ -39,6 +39,7 @@ TEST_F(BusService, AnAdviseLoopFollowsNewValuesOfASimulatedInstrument) {
   SimTarget t(Via::kTcp, "nox:3");
   ASSERT_EQ(t.Identify(), 0);
   TakeERecLayout(t);
+  t.inst->layout_capable = true;  // it answers "ER12"
   CoefTexts window;
   t.inst->SetItemTexts(&window);
   ASSERT_TRUE(t.inst->RegisterTopic(t.inst->inst_name.c_str()));
@@ -57,9 +58,10 @@ TEST_F(BusService, AnAdviseLoopFollowsNewValuesOfASimulatedInstrument) {
   std::thread link([&] {
     for (const char* coef : {"1.250", "1.500"}) {
       ASSERT_EQ(t.Send(std::string("Set No Coef ") + coef), 0);
-      ASSERT_EQ(t.Send("ER12"), 0);
-      ASSERT_EQ(t.inst->ParseRecResponse(t.inst->erec, t.inst->ResponseValue(true), 1, false, true), 1);
-      auto lock = t.inst->StoreLock();
+      // The window's own values refresh.
+      std::string reply;
+      const std::atomic<bool> cancel{false};
+      ASSERT_EQ(UpdateValues(*t.inst, false, reply, cancel, nullptr), 0);
       sent.push_back(window.ItemValuesText(t.inst->erec));
     }
   });

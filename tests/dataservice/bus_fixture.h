@@ -49,6 +49,7 @@ class BusService : public testing::Test {
     std::string rows;
     for (int i = 0; i < 6; ++i) rows += "12:0" + std::to_string(i) + " 03-15-24 " + std::to_string(i) + ".5 7\n";
     ASSERT_EQ(inst->ParseRecResponse(l, rows.c_str(), 6, false), 6);
+    inst->PublishSnapshot();  // as the download's job does when it ends
     inst->SetItemTexts(&texts);
     ASSERT_TRUE(inst->RegisterTopic(name));
   }

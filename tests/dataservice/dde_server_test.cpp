@@ -371,6 +371,7 @@ TEST_F(DdeServer, ARequestArrivingInsideAMessageBoxOfAnother) {
   inst.lrec.titles = {"NO"};
   ParseOldFormat(inst.lrec);
   ASSERT_EQ(inst.ParseRecResponse(inst.lrec, "12:00 03-15-24 1.5\n12:01 03-15-24 2.5\n", 2, false), 2);
+  inst.PublishSnapshot();  // as the download's job does when it ends
   ASSERT_TRUE(inst.RegisterTopic("64C"));
   prefs.debug_flag = 1;
   for (const char* when : {"XTYPE_REQUEST", "FormatRec -- idx: 1"}) {

@@ -46,17 +46,22 @@ TEST(ServiceThreads, AnswersAndAdvisesWhileLinkThreadsWork) {
 
   std::atomic<bool> stop{false};
   std::atomic<int> parses{0};
+  std::atomic<int> link_faults{0};
+  // Jobs as the link's thread runs them: a download piece, then a values refresh; each job's
+  // end publishes what it changed.
   std::thread link([&] {
     std::string rows;
     for (int i = 0; i < 7; ++i) rows += "12:0" + std::to_string(i) + " 03-15-24 " + std::to_string(i) + ".5 7\n";
     for (int n = 0; !stop; ++n) {
-      ASSERT_EQ(inst.ParseRecResponse(inst.lrec, rows.c_str(), 7, false), 7);
+      if (inst.ParseRecResponse(inst.lrec, rows.c_str(), 7, false) != 7) link_faults++;
       if (inst.lrec.count > 1500) {
-        auto lock = inst.StoreLock();
         inst.lrec.count = 0;
+        inst.Changed(inst.lrec);
       }
+      inst.PublishSnapshot();
       const std::string values = "12:00 03-15-24 " + std::to_string(n) + ".25 1\n";
-      ASSERT_EQ(inst.ParseRecResponse(inst.erec, values.c_str(), 1, false, true), 1);
+      if (inst.ParseRecResponse(inst.erec, values.c_str(), 1, false, true) != 1) link_faults++;
+      inst.PublishSnapshot();
       parses++;
     }
   });
@@ -67,6 +72,17 @@ TEST(ServiceThreads, AnswersAndAdvisesWhileLinkThreadsWork) {
       brief.RegisterTopic("65C");
     }
   });
+  // However the checks below end, the threads are stopped and joined.
+  struct Joiner {
+    std::atomic<bool>& stop;
+    std::thread& a;
+    std::thread& b;
+    ~Joiner() {
+      stop = true;
+      if (a.joinable()) a.join();
+      if (b.joinable()) b.join();
+    }
+  } joiner{stop, link, other};
 
   // Both sides busy at once for a while: the answers go on until each side has done its share.
   int answers = 0;
@@ -91,6 +107,7 @@ TEST(ServiceThreads, AnswersAndAdvisesWhileLinkThreadsWork) {
   stop = true;
   link.join();
   other.join();
+  EXPECT_EQ(link_faults, 0);
   ASSERT_TRUE(service.WaitAdvised(1));
   for (const auto& a : service.state.advised) {
     EXPECT_EQ(a.thread, std::this_thread::get_id());

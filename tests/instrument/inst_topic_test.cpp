@@ -41,6 +41,7 @@ class InstTopic : public testing::Test {
     for (int i = 0; i < 6; ++i) rows += "12:0" + std::to_string(i) + " 03-15-24 " + std::to_string(i) + ".5 " + std::to_string(10 * i) + "\n";
     ASSERT_EQ(inst->ParseRecResponse(inst->lrec, rows.c_str(), 6, false), 6);
     ASSERT_EQ(inst->ParseRecResponse(inst->srec, rows.c_str(), 3, false), 3);
+    inst->PublishSnapshot();  // as a job does when it ends
     inst->SetItemTexts(&window);
     ASSERT_TRUE(inst->RegisterTopic("64C"));
   }

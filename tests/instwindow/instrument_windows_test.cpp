@@ -2,6 +2,16 @@
 // picture, the terminal and the timers.
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+#include "app/modem_actions.h"
+#include "base/clock.h"
+#include "instwindow/record_commands.h"
+#include "links/modem.h"
+#include "session/record_loading.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -34,11 +44,10 @@ TEST_F(Windows, YesToCancelPollingStopsBeforeTheNextAddress) {
   list.push_back(-1);
   RunPolling(frame.get(), list);
   ASSERT_TRUE(WaitUntil([&] { return Status().rfind("Polling 1", 0) == 0; }));
-  cancel_request = 1;  // what Yes to "Cancel polling?" sets
+  CancelPolling();  // what Yes to "Cancel polling?" does
   ASSERT_TRUE(WaitUntil([] { return !polling_flag; }, 30000));
   EXPECT_TRUE(console.Has("Polling aborted!\nDone.\n")) << console.Text();
   EXPECT_EQ(Status(), "Found 0 instruments");
-  EXPECT_EQ(cancel_request, 0);
 }
 
 TEST_F(Windows, TcpConnectKeepsTheAddressThatAnswers) {
@@ -164,4 +173,78 @@ TEST_F(Windows, RefreshOnTheTimerAndKeepAliveOverTcpip) {
   w->EvTimer();
   ASSERT_TRUE(WaitUntil([&] { return count("Screen") > screens; }));
 }
+// Two downloads at once on two connections: Yes to one window's "Cancel fetching records?" ends
+// that window's download only; the other's file gets every record.
+TEST_F(Windows, CancellingOneWindowsDownloadLeavesTheOthersWhole) {
+  std::string addresses;
+  for (int i = 0; i < 2; ++i) {
+    sim::InstrumentChoice c;
+    std::string error;
+    ASSERT_TRUE(sim::ParseInstrumentChoice("nox", &c, &error)) << error;
+    sim::NetEndpoint* end = simulator.AddTcp(c);
+    ASSERT_NE(end, nullptr);
+    addresses += "127.0.0.1:" + std::to_string(end->port()) + " ";
+  }
+  prefs.tcpip_addr = addresses;
+  CmTcpConnect(frame.get());
+  ASSERT_TRUE(WaitUntil([&] { return Status().rfind("Found", 0) == 0; }, 30000));
+  ASSERT_EQ(WindowsOpen().size(), 2u);
+  vekInstDialog* a = WindowsOpen()[0];
+  vekInstDialog* b = WindowsOpen()[1];
+  ASSERT_TRUE(WaitUntil([&] { return !a->Busy() && !b->Busy(); }, 20000));
+  const auto load = [&](vekInstDialog* w, const char* file) {
+    LoadRequest request;
+    request.start_rec = 200;
+    request.length = 200;
+    request.long_recs = true;
+    request.save = true;
+    request.filename = dir.File(file);
+    vekRecordCommands::Of(w)->LoadRecords(request);
+  };
+  load(b, "b.dat");
+  load(a, "a.dat");
+  ask.box_answers = {IDYES};
+  QTest::keyClick(a, Qt::Key_Escape);
+  ASSERT_EQ(ask.boxes.size(), 1u);
+  EXPECT_NE(ask.boxes[0].text.find("Cancel fetching records?"), std::string::npos);
+  ASSERT_TRUE(WaitUntil([&] { return !a->loading && !b->loading; }, 60000));
+  const auto rows = [&](const char* file) {
+    const std::string text = dir.Read(file);
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  const RecordSet* b_rows = b->RecordsCopy(true);
+  ASSERT_NE(b_rows, nullptr);
+  EXPECT_EQ(b_rows->count, 200u);
+  EXPECT_GE(rows("b.dat"), 200);
+  const RecordSet* a_rows = a->RecordsCopy(true);
+  EXPECT_TRUE(!a_rows || a_rows->count < 200u);
+  EXPECT_LT(rows("a.dat"), rows("b.dat"));
+}
+
+// Exit with the modem's line busy: the window thread only asks; the line's thread cuts its wait
+// short and hangs up, and the program's end waits for that a bounded time.
+TEST_F(Windows, TheHangUpAtExitIsAJobOnTheLine) {
+  vekModem modem;
+  the_modem = &modem;
+  std::atomic<bool> waiting{false};
+  std::atomic<long> waited_ms{0};
+  queue.Post([&](const JobContext&) {
+    waiting = true;
+    const auto begin = std::chrono::steady_clock::now();
+    SleepMs(30000);  // a dial waiting for its carrier
+    waited_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+  });
+  ASSERT_TRUE(WaitUntil([&] { return waiting.load(); }));
+  const auto begin = std::chrono::steady_clock::now();
+  ModemHangUp();
+  const auto asked_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_LT(asked_ms, 1000);
+  EXPECT_TRUE(HangUpPending());
+  ASSERT_TRUE(queue.Drain(10000));
+  EXPECT_LT(waited_ms, 10000);
+  EXPECT_TRUE(WaitUntil([&] { return console.Has("Hanging up . . ."); })) << console.Text();
+  the_modem = nullptr;
+}
+
 }  // namespace

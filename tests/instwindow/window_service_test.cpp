@@ -2,6 +2,7 @@
 // on the test's private session bus.
 #include <QCoreApplication>
 #include <QProcess>
+#include <algorithm>
 
 #include "dataservice/bus/bus_service.h"
 #include "dataservice/dde_server.h"
@@ -52,6 +53,99 @@ TEST_F(Windows, AFullWindowsValuesAreServedUnderItsInstrumentsName) {
       },
       5000))
       << topics;
+  TDDEServer::Stop();
+  SetDDEMLFactory(nullptr);
+}
+
+// Two instruments of one name: the second topic is told apart, as on the MQTT broker, and the
+// console says so once.
+TEST_F(Windows, ASecondInstrumentOfTheSameNameGetsATopicOfItsOwn) {
+  ASSERT_FALSE(PrivateSessionBus().empty()) << "no dbus-daemon to run a private bus";
+  SetDDEMLFactory(BusDDEMLAt(QString::fromStdString(PrivateSessionBus())));
+  TDDEServer::Start();
+  ASSERT_TRUE(TDDEServer::Running());
+  prefs.inst_dialog_size = vekFull;
+  std::string addresses;
+  for (int i = 0; i < 2; ++i) {
+    sim::InstrumentChoice c;
+    std::string error;
+    ASSERT_TRUE(sim::ParseInstrumentChoice("co", &c, &error)) << error;
+    sim::NetEndpoint* end = simulator.AddTcp(c);
+    ASSERT_NE(end, nullptr);
+    addresses += "127.0.0.1:" + std::to_string(end->port()) + " ";
+  }
+  prefs.tcpip_addr = addresses;
+  CmTcpConnect(frame.get());
+  ASSERT_TRUE(WaitUntil([&] { return Status().rfind("Found", 0) == 0; }, 30000));
+  ASSERT_EQ(WindowsOpen().size(), 2u);
+  std::vector<std::string> names;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        names = TDDEServer::Instance()->TopicNames();
+        return names.size() == 3;
+      },
+      20000));
+  EXPECT_EQ(names[2], names[1] + " #2");
+  EXPECT_TRUE(console.Has("the data service serves this one as \"" + names[2] + "\"")) << console.Text();
+  const std::string topics = Dde({"topics"});
+  EXPECT_NE(topics.find(names[2]), std::string::npos) << topics;
+  frame->Client()->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  TDDEServer::Stop();
+  SetDDEMLFactory(nullptr);
+}
+
+// A window refreshing its values while a client follows them: every advise carries a whole row
+// of values, and a plain values refresh is what raises it.
+TEST_F(Windows, EveryRefreshReachesTheAdviseLoopWhole) {
+  ASSERT_FALSE(PrivateSessionBus().empty()) << "no dbus-daemon to run a private bus";
+  SetDDEMLFactory(BusDDEMLAt(QString::fromStdString(PrivateSessionBus())));
+  TDDEServer::Start();
+  ASSERT_TRUE(TDDEServer::Running());
+  prefs.inst_dialog_size = vekFull;
+  Line("nox:5");
+  Poll({5, -1});
+  ASSERT_EQ(WindowsOpen().size(), 1u);
+  vekInstDialog* w = WindowsOpen()[0];
+  ASSERT_TRUE(WaitUntil([w] { return !w->ValueItems()->Item(1).value.empty(); }, 10000));
+  std::vector<std::string> names = TDDEServer::Instance()->TopicNames();
+  ASSERT_EQ(names.size(), 2u);
+  const std::string fields = Dde({"request", QString::fromStdString(names[1]), "ERecFields"});
+  const auto columns = std::count(fields.begin(), fields.end(), '\t');
+
+  QProcess follower;
+  follower.start(TAVOX_DDE, {"advise", QString::fromStdString(names[1]), "ERec"});
+  struct Stop {
+    QProcess& p;
+    ~Stop() {
+      p.kill();
+      p.waitForFinished(5000);
+    }
+  } stop{follower};
+  ASSERT_TRUE(follower.waitForStarted(5000));
+  QStringList lines;
+  int refreshes = 0;
+  // Refreshes one after the other; readers ask between them from this thread as well.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (!w->Busy()) {
+          w->Refresh();
+          refreshes++;
+        }
+        if (const auto rows = Dde({"request", QString::fromStdString(names[1]), "ERec"}); rows.rfind("failed", 0) != 0)
+          EXPECT_EQ(std::count(rows.begin(), rows.end(), '\t'), columns) << rows;
+        while (follower.canReadLine()) lines << QString::fromUtf8(follower.readLine());
+        return lines.size() >= 5;
+      },
+      60000))
+      << follower.readAllStandardError().toStdString() << " after " << refreshes << " refreshes";
+  for (const QString& line : lines) {
+    const QString text = line.section('\t', 1).chopped(1);
+    EXPECT_EQ(text.count('\t'), columns) << line.toStdString();
+    EXPECT_FALSE(text.trimmed().isEmpty()) << line.toStdString();
+  }
+  frame->Client()->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   TDDEServer::Stop();
   SetDDEMLFactory(nullptr);
 }

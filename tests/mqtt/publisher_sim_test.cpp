@@ -12,6 +12,7 @@
 #include "instrument/screen_items.h"
 #include "mqtt/inst_publisher.h"
 #include "mqtt/mqtt_service.h"
+#include "instrument/erec_values.h"
 #include "sim_harness.h"
 
 namespace {
@@ -39,7 +40,6 @@ void TakeERecLayout(SimTarget& t) {
   ASSERT_EQ(t.Send("ERec Layout"), 0);
   const QStringList lines = QString::fromStdString(t.Value()).split('\n');
   ASSERT_GE(lines.size(), 3);
-  auto lock = t.inst->StoreLock();
   RecordSet& erec = t.inst->erec;
   erec.aformat = lines[0].toStdString();
   erec.bformat = lines[1].toStdString();
@@ -70,6 +70,7 @@ TEST(MqttPublisher, TheValuesOfARefreshArriveAsJsonWithTheWindowsFields) {
   Published p(t.dir.path());
   ASSERT_EQ(t.Identify(), 0);
   TakeERecLayout(t);
+  t.inst->layout_capable = true;  // it answers "ER12"
   WindowTexts window;
   t.inst->SetItemTexts(&window);
   Subscriber dashboard(p.broker.port(), "tavox/station/#", {}, false, Check::kSchema);
@@ -84,8 +85,10 @@ TEST(MqttPublisher, TheValuesOfARefreshArriveAsJsonWithTheWindowsFields) {
   std::thread link([&] {
     for (const char* coef : {"1.250", "1.500"}) {
       ASSERT_EQ(t.Send(std::string("Set No Coef ") + coef), 0);
-      ASSERT_EQ(t.Send("ER12"), 0);
-      ASSERT_EQ(t.inst->ParseRecResponse(t.inst->erec, t.inst->ResponseValue(true), 1, false, true), 1);
+      // The window's own values refresh.
+      std::string reply;
+      const std::atomic<bool> cancel{false};
+      ASSERT_EQ(UpdateValues(*t.inst, false, reply, cancel, nullptr), 0);
       // The next refresh after this one was published.
       WaitUntil([&] { return !dashboard.On(topic + "/values").empty(); }, 10000);
     }
@@ -103,7 +106,6 @@ TEST(MqttPublisher, TheValuesOfARefreshArriveAsJsonWithTheWindowsFields) {
   EXPECT_EQ(values["NO coef"].toObject()["text"].toString(), "1.500");
   EXPECT_DOUBLE_EQ(values["NO coef"].toObject()["number"].toDouble(), 1.5);
   {
-    auto lock = t.inst->StoreLock();
     EXPECT_FLOAT_EQ(static_cast<float>(values["Concentrations / NO"].toObject()["number"].toDouble()),
                     t.inst->erec.FloatAt(0, 0));
   }
@@ -162,14 +164,12 @@ TEST(MqttPublisher, ADownloadedStoreArrivesAsOneMessagePerRecord) {
       ASSERT_EQ(t.Send(piece), 0);
       ASSERT_EQ(t.inst->ParseRecResponse(t.inst->srec, t.inst->ResponseBuffer(true), 10, true), 10);
     }
-    auto lock = t.inst->StoreLock();
     rows = t.inst->FormatRec(t.inst->srec, 0, 20, false, "\t", "\n");
   });
   link.join();
   std::vector<Received> got = dashboard.WaitFor(topic, 20);
   ASSERT_EQ(got.size(), 20u);
   // The first twenty as the data service showed them.
-  std::unique_lock<std::recursive_mutex> lock = t.inst->StoreLock();
   const RecordSet& srec = t.inst->srec;
   for (unsigned row = 0; row < 20; ++row) {
     const QJsonObject m = got[row].Json();
@@ -194,7 +194,6 @@ TEST(MqttPublisher, ADownloadedStoreArrivesAsOneMessagePerRecord) {
   }
   // A later record comes behind them, so nothing of the overlap is still on its way.
   t.inst->srec.count = 0;
-  lock.unlock();
   ASSERT_EQ(t.Send("SR12 29 10"), 0);
   ASSERT_EQ(t.inst->ParseRecResponse(t.inst->srec, t.inst->ResponseBuffer(true), 10, true), 10);
   EXPECT_EQ(dashboard.WaitFor(topic, 30).size(), 30u);

@@ -151,3 +151,47 @@ TEST(ExchangeQueue, NothingIsPostedAfterStop) {
   EXPECT_FALSE(queue.Busy());
 }
 }  // namespace
+
+namespace {
+// The hang-up at exit: whatever the line is waiting for is cut short and what was queued is
+// dropped, but the job posted afterwards runs with its own waits intact, on the line's thread.
+TEST(ExchangeQueue, InterruptCutsTheRunningJobShortAndTheNextJobRunsInFull) {
+  ExchangeQueue queue("serial");
+  std::atomic<bool> started{false};
+  std::atomic<bool> dropped_ran{false};
+  std::atomic<long> first_ms{0}, next_ms{0};
+  std::thread::id next_thread;
+  queue.Post([&](const JobContext&) {
+    started = true;
+    const auto begin = Clock::now();
+    SleepMs(20000);  // a modem that does not answer
+    first_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
+  });
+  queue.Post([&](const JobContext&) { dropped_ran = true; });
+  ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
+  queue.Interrupt();
+  queue.Post([&](const JobContext&) {
+    const auto begin = Clock::now();
+    SleepMs(200);  // the modem's guard time
+    next_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
+    next_thread = std::this_thread::get_id();
+  });
+  ASSERT_TRUE(queue.Drain(10000));
+  EXPECT_LT(first_ms, 10000);
+  EXPECT_FALSE(dropped_ran);
+  EXPECT_GE(next_ms, 190);
+  EXPECT_NE(next_thread, std::this_thread::get_id());
+  EXPECT_FALSE(queue.Busy());
+}
+
+TEST(ExchangeQueue, DrainGivesUpAfterItsLimit) {
+  ExchangeQueue queue("serial");
+  std::atomic<bool> release{false};
+  queue.Post([&](const JobContext&) {
+    while (!release) SleepMs(5);
+  });
+  EXPECT_FALSE(queue.Drain(50));
+  release = true;
+  EXPECT_TRUE(queue.Drain(10000));
+}
+}  // namespace

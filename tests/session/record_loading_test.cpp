@@ -56,7 +56,6 @@ struct Loader {
     return out;
   }
   unsigned Count() {
-    auto lock = t.inst->StoreLock();
     return t.inst->lrec.count;
   }
 
@@ -104,7 +103,6 @@ TEST(RecordLoading, ByNumberInOverlappingChunks) {
     EXPECT_EQ(l.RecordCommands(), c.commands) << c.start;
     EXPECT_EQ(l.Count(), c.rows);
     // Oldest first, one record every 15 minutes, no "Date" asked: the records carry their year.
-    auto lock = l.t.inst->StoreLock();
     const RecordSet& r = l.t.inst->lrec;
     for (unsigned i = 1; i < r.count; i++) EXPECT_EQ(r.minutes[i] - r.minutes[i - 1], 15u);
     for (const std::string& cmd : l.Commands()) EXPECT_NE(cmd, "Date");
@@ -154,7 +152,6 @@ TEST(RecordLoading, ByTimeEndsWithAShortChunk) {
   EXPECT_EQ(commands[0], std::string("LR12 ") + text + " 10");
   // The next chunk starts at the last record's time; it brings 8 of 10 and ends the load.
   EXPECT_EQ(l.Count(), 17u);  // records 16 .. 0, the repeated record 7 once
-  auto lock = l.t.inst->StoreLock();
   const RecordSet& s = l.t.inst->lrec;
   for (unsigned i = 1; i < s.count; i++) EXPECT_EQ(s.minutes[i] - s.minutes[i - 1], 15u);
 }
@@ -179,7 +176,6 @@ TEST(RecordLoading, ProgressiveFirstPassThenHalving) {
                                           "LR12 1405 1", "LR12 1149 1", "LR12 893 1"};
   EXPECT_EQ(l.RecordCommands(), expected);
   EXPECT_EQ(l.Count(), 11u);
-  auto lock = l.t.inst->StoreLock();
   const RecordSet& s = l.t.inst->lrec;
   // Sorted by time: the second pass's records fall between the first's.
   for (unsigned i = 1; i < s.count; i++) EXPECT_EQ(s.minutes[i] - s.minutes[i - 1], (i >= 9 ? 256u : 128u) * 15) << i;
@@ -190,7 +186,6 @@ TEST(RecordLoading, ProgressiveWholeMemoryIntoTheFile) {
   Loader l("so2-older");
   // An older instrument: terse ASCII records, written as they came.
   {
-    auto lock = l.t.inst->StoreLock();
     l.t.inst->lrec.max_recs = 40;
   }
   EXPECT_EQ(LoadAllLongRecords(*l.t.inst, l.state, true, std::string("all.dat"), true, l.hooks), 0);

@@ -106,7 +106,7 @@ TEST_F(Directory, FindSelectsExactlyAndFallsBack) {
   LoadDirectory("tavox.ini", false);
   std::string name = "Lab";
   EXPECT_EQ(0, FindDirectoryEntry(name, true));
-  EXPECT_EQ(19200, port.baud);
+  EXPECT_EQ(19200, location_line.baud);
   EXPECT_EQ("12345", prefs.dial_number);
   EXPECT_EQ(1, prefs.autopoll);
   EXPECT_EQ(9, prefs.poll_list[0]);
@@ -116,7 +116,7 @@ TEST_F(Directory, FindSelectsExactlyAndFallsBack) {
   EXPECT_EQ(0, FindDirectoryEntry(name, true));
   EXPECT_EQ("error: Unable to locate entry \"quillon\".", ask.boxes.back().text);
   EXPECT_EQ("Quillon", name);
-  EXPECT_EQ(3, port.com_port);
+  EXPECT_EQ(3, location_line.com_port);
 
   for (auto& slot : dialing_directory) slot.reset();
   name = "Lab";
@@ -185,11 +185,11 @@ TEST_F(Directory, ImpossibleLineSettingsAreReportedWithTheValueUsed) {
   EXPECT_TRUE(ask.boxes.empty());
   std::string name = "Lab";
   FindDirectoryEntry(name, true);
-  EXPECT_EQ(8, port.com_port);
-  EXPECT_EQ(300, port.baud);
-  EXPECT_EQ(7, port.data);
-  EXPECT_EQ(2, port.stop);
-  EXPECT_EQ('e', port.parity);
+  EXPECT_EQ(8, location_line.com_port);
+  EXPECT_EQ(300, location_line.baud);
+  EXPECT_EQ(7, location_line.data);
+  EXPECT_EQ(2, location_line.stop);
+  EXPECT_EQ('e', location_line.parity);
 }
 
 // A file with more locations than the table holds: every save keeps those it could not load,

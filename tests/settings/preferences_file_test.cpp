@@ -5,6 +5,8 @@
 
 #include "base/console_store.h"
 #include "settings/com_ports.h"
+#include <memory>
+
 #include "links/modem.h"
 #include "settings/preferences.h"
 #include "test_support.h"
@@ -126,7 +128,8 @@ TEST_F(PreferencesFile, ValuesItCannotUseAreReportedOnceWithTheValueUsed) {
   };
   for (const Case& c : cases) {
     ResetGlobals();
-    modem = vekModem();
+    std::destroy_at(&modem);  // a fresh modem for each case
+    std::construct_at(&modem);
     ask.boxes.clear();
     dir.Write("tavox.ini", std::string(c.line) + "\n[Directory]\n");
     ASSERT_EQ(0, LoadPreferences("tavox.ini", false));

@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "base/work_dir.h"
 #include "links/link_loss.h"
+#include "settings/directory.h"
 #include "settings/mqtt_settings.h"
 #include "settings/preferences.h"
 
@@ -80,6 +81,7 @@ bool TempWorkDir::Exists(const std::string& name) const { return std::filesystem
 
 void ResetGlobals() {
   prefs = Preferences();
+  location_line = LineSettings();
   mqtt_settings = MqttSettings();
   SerialLineLoss().MarkBack();
 }

@@ -6,10 +6,14 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "settings/com_ports.h"
+#include "base/clock.h"
 #include "links/port.h"
+#include "session/exchange_queue.h"
 #include "settings/directory.h"
 #include "settings/preferences.h"
 #include "settings/serial_devices.h"
@@ -91,7 +95,7 @@ TEST_F(CommSettings, EditStoresTheFieldsAndResorts) {
 
   EXPECT_TRUE(d.CanClose());
   EXPECT_EQ("Roof", prefs.directory_entry);
-  EXPECT_TRUE(port.modem_flag);
+  EXPECT_TRUE(location_line.modem_flag);
   EXPECT_NE(std::string::npos, dir.Read("tavox.ini").find("location=Roof\n"));
 }
 
@@ -123,13 +127,13 @@ TEST_F(CommSettings, ShowsWhatConnectingUses) {
     Click(d, 2238);
     EXPECT_TRUE(d.CanClose());
     for (int i = 0; i < 6; ++i) EXPECT_EQ(shown[i], d.Control<QComboBox>(ids[i])->currentText()) << c.location;
-    EXPECT_EQ(QString(c.com).left(1).toInt(), port.com_port);
-    EXPECT_EQ(QString(c.baud).toInt(), port.baud);
-    EXPECT_EQ(QString(c.data).toInt(), port.data);
-    EXPECT_EQ(QString(c.stop).toInt(), port.stop);
-    EXPECT_EQ(c.parity[0], port.parity);
+    EXPECT_EQ(QString(c.com).left(1).toInt(), location_line.com_port);
+    EXPECT_EQ(QString(c.baud).toInt(), location_line.baud);
+    EXPECT_EQ(QString(c.data).toInt(), location_line.data);
+    EXPECT_EQ(QString(c.stop).toInt(), location_line.stop);
+    EXPECT_EQ(c.parity[0], location_line.parity);
   }
-  EXPECT_EQ(2, port.hand_shake);
+  EXPECT_EQ(2, location_line.hand_shake);
 }
 
 // In edit mode the name field takes the list's place, and a label's twin its label's.
@@ -174,7 +178,7 @@ TEST_F(CommSettings, EditThenCancelSavesNothing) {
   const std::string before = dir.Read("tavox.ini");
   EXPECT_TRUE(d.CanClose());
   EXPECT_EQ(before, dir.Read("tavox.ini"));
-  EXPECT_EQ(3, port.com_port);
+  EXPECT_EQ(3, location_line.com_port);
 }
 
 TEST_F(CommSettings, NewAndDelete) {
@@ -195,6 +199,36 @@ TEST_F(CommSettings, NewAndDelete) {
   EXPECT_TRUE(Locations(only)->currentText().startsWith("Untitled-"));
   EXPECT_EQ(2, only.changes);
 }
+// OK while the line is busy reopening: the line's settings change on its own thread, after what
+// it is doing, and never under it.
+TEST_F(CommSettings, TheLineTakesNewSettingsOnItsOwnThread) {
+  ExchangeQueue line("serial line");
+  serial_queue = &line;
+  std::atomic<bool> release{false};
+  std::atomic<long> baud_while_busy{0};
+  std::thread::id applied_on;
+  line.Post([&](const JobContext&) {
+    while (!release) SleepMs(5);  // the line reopening
+    baud_while_busy = port.baud;
+  });
+  {
+    vekPreferencesDialog d(nullptr, 2200);
+    Locations(d)->setCurrentIndex(0);  // Alpha, 300 baud
+    d.ShowSelected();
+    EXPECT_TRUE(d.CanClose());
+  }
+  EXPECT_EQ(300, location_line.baud);
+  release = true;
+  line.Post([&](const JobContext&) { applied_on = std::this_thread::get_id(); });
+  ASSERT_TRUE(line.Drain(10000));
+  EXPECT_EQ(1200, baud_while_busy);  // the job under way kept the settings it started with
+  EXPECT_EQ(300, port.baud);
+  EXPECT_EQ(ComDevicePath(location_line.com_port), port.device_path);
+  EXPECT_NE(applied_on, std::this_thread::get_id());
+  line.Stop();
+  serial_queue = nullptr;
+}
+
 }  // namespace
 
 // USB adapters are offered by their stable names; choosing one gives the location a COM number

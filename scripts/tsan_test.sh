@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the ThreadSanitizer build (scripts/tsan_build.sh) and runs every test in it headless: any
+# report ends its test with exit code 66, and the run fails. tests/tsan.supp names each function
+# of an uninstrumented library that is let off, and why.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/scripts/tsan_build.sh"
+build=${TSAN_BUILD_DIR:-$top/build-tsan}
+export QT_QPA_PLATFORM=offscreen
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$top/tests/tsan.supp}
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+fi
+cd "$build"
+exec dbus-run-session -- ctest --output-on-failure -j2 "$@"
