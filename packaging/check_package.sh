@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks a built tavox_*.deb: the files an installation needs, the dependencies that the
 # programs load at run time, and what the desktop's validators say of the entry and metadata.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source file does not name its licence on its first line (its second, after a
 # "#!" line): "// SPDX-License-Identifier: GPL-3.0-or-later" in C++, the same after "#" in scripts.
 # With --fix, adds the line to the files that lack it.

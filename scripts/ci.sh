@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Everything CI runs (.ci/run), in a fresh clone, as root, without a display: the normal build
 # and every test; the Debian package, built with Debian's hardening flags, checked with lintian,
 # installed, its companions started; the same tests built with AddressSanitizer and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package in a build of its own (build-package/ or $PACKAGE_BUILD_DIR) with the
 # compiler and linker flags Debian's packages are built with, checks its file list,
 # dependencies, desktop entry, metadata and manual pages, runs lintian on it (an error or a

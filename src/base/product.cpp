@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/product.h"
 
 #include "base/fixed_text.h"

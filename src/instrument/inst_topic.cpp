@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's topic of the data service: its current values as the window shows them, the
 // titles and rows of its long and short records, and the advise loop on the current values.
 // Nothing here changes the instrument: pokes and executes are not served.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/inst_publisher.h"
 
 #include "instrument/inst.h"

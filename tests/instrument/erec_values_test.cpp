@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values of the extended record shown in the items: type letters, bit fields, translations,
 // formats, alarm colours, what changed, and the texts for the data service.
 #include "instrument/erec_values.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real mosquitto broker on a free loopback port, and a subscriber on libmosquitto.
 #include <arpa/inet.h>

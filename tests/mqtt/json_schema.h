@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The part of JSON Schema the help's MQTT schema uses, checked with Qt's JSON classes: $ref
 // into "#/$defs", type, enum, required, properties, additionalProperties, propertyNames,

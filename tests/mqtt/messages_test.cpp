@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The values message's keys and times, and the help's schema telling good messages from the
 // faults it is there to catch.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Instruments of the simulator published through a real broker: the window's values after a
 // refresh, and a download as one message per record.
 #include <QRegularExpression>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A broker whose certificate is not trusted is reported by what is wrong with the certificate.
 #include <QProcess>
 

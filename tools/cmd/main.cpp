@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavox-cmd: talks to one instrument from the shell, on the serial line, over TCP/IP or through
 // an ESC 8832 logger, with the same protocol code as the program.
 #include <getopt.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavox-dde: reads instrument data from a running Tavox through its data service on the D-Bus
 // session bus: the topics, one item, or an advise loop on an item.
 #include <fcntl.h>

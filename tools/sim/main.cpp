@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavox-sim: instruments to talk to without hardware.
 #include <signal.h>
 
