@@ -9,8 +9,8 @@ test:
 	bash scripts/test.sh
 install: all
 	cmake --install build --prefix $(PREFIX)
-# The Debian package build/tavox_*.deb, checked: sudo apt install ./build/tavox_*.deb
+# The Debian package build-package/tavox_*.deb, checked: sudo apt install ./build-package/tavox_*.deb
 deb:
 	bash scripts/package.sh
 clean:
-	rm -rf build
+	rm -rf build build-package

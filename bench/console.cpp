@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Console output while the console is open: repaints and the log must not make it slow.
 #include <benchmark/benchmark.h>
 

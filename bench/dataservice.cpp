@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the data service over the session bus. The goals: a request for a full long-record
 // store (1790 rows) answered in under 20 ms, and an advise reaching its subscriber within
 // 50 ms of the record that caused it. The service runs on a thread of its own as on the window

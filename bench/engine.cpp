@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window thread stays on time while 16 instruments on one serial line are read through the
 // exchange engine. A 10 ms timer on the window thread measures its own lateness; the simulator
 // runs as its own process so that the CPU counted is the program's, less the timer's own CPU

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the value items of a full window. The goals: parsing a whole ERec layout (formats and
 // 44 item lines) under 2 ms, and one refresh of 44 items (the binary values record, every
 // item's text and alarm colour, the list of items to repaint) under 2 ms.

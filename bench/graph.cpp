@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full repaint of the graph: 16 traces of 4094 records each, the whole time range shown, in
 // a 1200 × 800 control. The same data drawn by QtCharts (16 charts, 1-pixel pens, no
 // antialiasing) is measured in the same run when QtCharts is installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of publishing on MQTT to a local broker (mosquitto, started here on a free loopback
 // port). The goals: 16 instruments' values every 5 s, and a download of 4094 short records,
 // each at well under 1 % of one core. CPU is the whole process's (the bridge's thread

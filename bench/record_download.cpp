@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progressive download of a full long-record memory (1790 records) from the simulator with
 // no reply delay, against the protocol's floor: every exchange waits its two quiet pauses.
 // "ratio" is the time taken over that floor; parsing, sorting, graph copies and the data file

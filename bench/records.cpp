@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the record path on a full short-record store (4094 rows): ASCII and binary parsing,
 // sorting and formatting. The goals: ASCII parsing at least half as fast as reading the same
 // fields with std::from_chars alone, and parse + sort + format of a full store under 20 ms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firmware transfer speed. Over TCP/IP the program's ProgramFlash is set against a minimal client
 // that sends the same bytes with the same (here: no) pauses to the simulator's firmware port; the
 // ratio of the two is the figure that counts (at most 1.1). Over a pseudo-terminal the XMODEM-1K

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real instrument windows on the simulator (its own process, so the CPU counted is the
 // program's): the CPU of 16 windows refreshing every 5 s per window-minute, the window thread's
 // timer lateness meanwhile, the program's own time per exchange, and one remote-screen refresh

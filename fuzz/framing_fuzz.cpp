@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The framing of replies on every link, fed arbitrary bytes in arbitrary pieces as reads bring
 // them: where each piece is written, how much may come, where the reply ends, and the checks the
 // links then make on it. The buffer is exactly as large as the reader's, so a write or a read past

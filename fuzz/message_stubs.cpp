@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message functions and settings the record and framing code report through, without the
 // program around them: each message is still formatted, so its arguments are checked too.
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ASCII records with a format from the input: aformat line, then a settings byte each for
 // max_data, n_recs, wrap and the year, then the "Date" reply line and the reply text.
 #include "instrument/rec_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Binary records with a format from the input: bformat line, a settings byte each for
 // max_data, n_recs and the capacity, then the block.
 #include "instrument/rec_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record formats and layout replies from the input: which parser by the first byte.
 #include "instrument/rec_layout.h"
 #include "instrument/rec_format.h"

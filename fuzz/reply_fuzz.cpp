@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary instrument replies through the reply checks of every link, the value
 // extraction and the identification.
 #include <sys/socket.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes one target for $FUZZ_SECONDS seconds (default 180), starting from its seeds and keeping
 # what it learns in fuzz/corpus/<target>/ (not kept in git): fuzz/run.sh reply_fuzz
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ERec layout replies from the input: the format lines and the screen description parsed into the
 // 44 items, then values of every type shown in them, the data-service texts and every item's
 // command filled. The items never hold more than their limits and name no field past the record.

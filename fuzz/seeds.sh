@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every fuzz target once over its seeds (fuzz/seeds/<target>/): a crash, a sanitizer report
 # or a broken invariant fails the run. Builds the targets first.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a backup file to restore, as an instrument's file list and as a firmware
 // image searched for its version marker. Each parser's promises are checked on what it returns.
 #include <cstdint>

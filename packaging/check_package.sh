@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks a built tavox_*.deb: the files an installation needs, the dependencies that the
 # programs load at run time, and what the desktop's validators say of the entry and metadata.
 set -euo pipefail
@@ -9,7 +10,8 @@ bad() { echo "check_package: $*" >&2; fail=1; }
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')
 for f in /usr/bin/tavox /usr/bin/tavox-cmd /usr/bin/tavox-dde /usr/bin/tavox-sim \
          /usr/share/applications/tavox.desktop /usr/share/metainfo/org.tavox.Tavox.metainfo.xml \
-         /usr/share/icons/hicolor/scalable/apps/tavox.svg /usr/share/tavox/help/index.html \
+         /usr/share/icons/hicolor/scalable/apps/tavox.svg /usr/share/help/C/tavox/index.html /usr/share/help/C/tavox/mqtt-schema.json \
+         /usr/share/doc/tavox/changelog.gz \
          /usr/share/doc/tavox/copyright /usr/share/doc/tavox/examples/70-tavox-serial-adapters.rules \
          /usr/share/man/man1/tavox.1.gz /usr/share/man/man1/tavox-cmd.1.gz \
          /usr/share/man/man1/tavox-dde.1.gz /usr/share/man/man1/tavox-sim.1.gz; do

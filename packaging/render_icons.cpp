@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the program's SVG icon into the PNG sizes of the hicolor theme:
 // render_icons ICON.svg OUTPUT-FOLDER SIZE...  writes OUTPUT-FOLDER/<size>x<size>.png.
 #include <QGuiApplication>

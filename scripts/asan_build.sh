@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds the sanitizer build into build-asan/ (or $ASAN_BUILD_DIR): clang with
 # AddressSanitizer and UndefinedBehaviorSanitizer at -O1, the tests, the tools and the fuzz
 # targets of fuzz/ in one tree. Further arguments go to cmake --build (e.g. --target fuzz_targets).

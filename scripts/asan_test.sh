@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the sanitizer build (scripts/asan_build.sh) and runs every test in it headless: a fault
 # either sanitizer sees ends its test with a report, and the run fails.
 set -euo pipefail

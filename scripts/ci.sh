@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Everything CI runs (.ci/run), in a fresh clone, as root, without a display: the normal build
-# and every test; the Debian package made from that build, installed, its companions started;
-# the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer; and every fuzz
-# target once over its seeds. Every step runs and its time is shown; the run fails when any step
-# failed. (The ThreadSanitizer run, scripts/tsan_test.sh, is not a step yet: it still reports
-# races inside Qt's own painting and D-Bus threads that no function-level suppression covers.)
+# and every test; the Debian package, built with Debian's hardening flags, checked with lintian,
+# installed, its companions started; the same tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; and every fuzz target once over its seeds. Every step runs and its
+# time is shown; the run fails when any step failed. (The ThreadSanitizer run, scripts/tsan_test.sh,
+# is not a step yet: it still reports races inside Qt's own painting and D-Bus threads that no
+# function-level suppression covers.)
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Tavox and starts it in a fresh working directory under the build tree, so nothing of the
 # user's own settings is touched, with simulated instruments to talk to: three analysers on a
 # serial line (COM1, addresses 1-3) and one on TCP/IP (127.0.0.1:19880). The location polls the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds the ThreadSanitizer build into build-tsan/ (or $TSAN_BUILD_DIR): clang 19,
 # whose runtime survives the fork of a process with threads (the tests start brokers, the
 # simulator and D-Bus clients), at -O1 with the tests and the tools. Further arguments go to

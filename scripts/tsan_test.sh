@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the ThreadSanitizer build (scripts/tsan_build.sh) and runs every test in it headless: any
 # report ends its test with exit code 66, and the run fails. tests/tsan.supp names each function
 # of an uninstrumented library that is let off, and why.

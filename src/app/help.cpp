@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/help.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ HelpOpener help_opener = OpenInBrowser;
 }  // namespace
 
 std::string HelpIndexPath() {
-  const QString installed = QCoreApplication::applicationDirPath() + "/../share/tavox/help/index.html";
+  const QString installed = QCoreApplication::applicationDirPath() + "/../share/help/C/tavox/index.html";
   if (QFileInfo::exists(installed)) return QFileInfo(installed).canonicalFilePath().toStdString();
   return TAVOX_SOURCE_HELP "/index.html";
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Installs the window side of the widget-free code's hooks: Qt's wait cursor, and whether a modal

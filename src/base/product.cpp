@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/product.h"
 
 #include "base/fixed_text.h"
@@ -5,7 +6,9 @@
 
 std::string product_name = "Tavox";
 std::string product_version;
-const char* const kProductNotice = "Copyright (c) 2026 Quillon. Free software for air-quality stations.";
+// The About box and the console banner say the same, as the package's copyright file does.
+const char* const kProductNotice =
+    "Copyright (c) 2026 Quillon. Free software under the GNU GPL, version 3 or later; no warranty.";
 
 namespace {
 bool absent = false;
@@ -20,9 +23,7 @@ bool Entry(const char* value, std::string& text) {
 ProjectRCVersion::ProjectRCVersion() = default;
 bool ProjectRCVersion::ProductName(std::string& text) const { return Entry("TAVOX", text); }
 bool ProjectRCVersion::ProductVersion(std::string& text) const { return Entry(TAVOX_VERSION_TEXT, text); }
-bool ProjectRCVersion::LegalCopyright(std::string& text) const {
-  return Entry("Copyright \xA9 2026 Quillon. All rights reserved.", text);
-}
+bool ProjectRCVersion::LegalCopyright(std::string& text) const { return Entry(kProductNotice, text); }
 bool ProjectRCVersion::SpecialBuild(std::string& text) const { return Entry(nullptr, text); }
 void ProjectRCVersion::SetAbsent(bool a) { absent = a; }
 

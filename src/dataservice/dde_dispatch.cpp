@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transactions of the service, as the transport hands them over, to the topics' handlers.
 #include "base/messages.h"
 #include "dataservice/dde_assert.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server's own topic, "System": what the service is and which topics it has.
 #include "base/product.h"
 #include "dataservice/dde_server.h"

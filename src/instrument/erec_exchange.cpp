@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The extended record's exchanges with the instrument: its layout and its current values. Each
 // runs on the link's thread.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <array>
 #include <atomic>
@@ -123,7 +124,7 @@ class vekInst : public TDDETopicHandler {
   void SetItemTexts(vekItemTexts* texts);
   // "ERecFields" and "ERec" as the service answers them, for those who pass them on elsewhere;
   // false without a source of them. On the window thread, as the service.
-  bool ItemTexts(std::string& names, std::string& values);
+  bool ItemTexts(std::string& names, std::string& values, std::string* kinds = nullptr);
   // Who is told of new rows besides the service's clients (nullptr: no one). Callable from any
   // thread; once it returns, the previous observer is called no more.
   void SetObserver(vekInstObserver* observer);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record parsers and the formatter, run for one instrument: its stores, its year, its
 // separator and its "Date" query.
 #include <cstdint>

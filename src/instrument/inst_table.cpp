@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "instrument/inst_table.h"
 
 #include "instrument/inst_table_texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout replies older instruments would give, as data. Field numbers count the words of the
 // ASCII format from 1 (time, date, then the data fields); alarm colours come from the status-flag
 // field. Bytes 2-5 are the fonts' subscripts, 0xB0 the degree sign.

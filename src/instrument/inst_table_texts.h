@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The texts of the built-in instrument table (inst_table_texts.cpp); inst_table.cpp puts them
 // into their slots.

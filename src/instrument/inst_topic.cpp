@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's topic of the data service: its current values as the window shows them, the
 // titles and rows of its long and short records, and the advise loop on the current values.
 // Nothing here changes the instrument: pokes and executes are not served.
@@ -16,11 +17,12 @@ const char kTopicItemList[] = "TopicItemList\tERecFields\tERec\tSRecFields\tSRec
 
 void vekInst::SetItemTexts(vekItemTexts* texts) { item_texts_ = texts; }
 
-bool vekInst::ItemTexts(std::string& names, std::string& values) {
+bool vekInst::ItemTexts(std::string& names, std::string& values, std::string* kinds) {
   if (!item_texts_) return false;
   const std::shared_ptr<const vekInstSnapshot> now = Snapshot();
   names = item_texts_->ItemNamesText(*now->erec);
   values = item_texts_->ItemValuesText(*now->erec);
+  if (kinds) *kinds = item_texts_->ItemKinds();
   return true;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <string>
 
@@ -14,4 +15,8 @@ class vekItemTexts {
   virtual ~vekItemTexts() = default;
   virtual std::string ItemNamesText(const RecordSet& erec) = 0;
   virtual std::string ItemValuesText(const RecordSet& erec) = 0;
+  // One letter per item of the texts above, in the same order: 'h' a heading (a name without a
+  // value), 'n' a number from the record, 't' a text (a label such as a version, a state, a
+  // time). Empty where the kinds are not known.
+  virtual std::string ItemKinds() { return {}; }
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "instrument/screen_items.h"
 
 #include <algorithm>
@@ -59,6 +60,20 @@ std::string ItemValuesText(const ScreenItems& items) {
 
 std::string ItemNamesText(const ScreenItems& items) {
   return JoinItems(items, [](const ScreenItem& item) { return item.name; });
+}
+
+std::string ItemKindsText(const ScreenItems& items) {
+  std::string kinds;
+  const int n = std::min(items.n_items, kItemSlots - 1);
+  for (int i = 0; i < n; i++) {
+    const ScreenItem& item = items.items[i];
+    if (!item.has_name && !item.has_value) continue;
+    // Labels (field 0), translated states, texts, times and hexadecimal or bit patterns are
+    // texts even when they look like numbers: "30112" as a version is no quantity.
+    const bool number = item.field != 0 && !item.has_translations && (item.format == 'd' || item.format == 'f');
+    kinds += !item.has_value ? 'h' : number ? 'n' : 't';
+  }
+  return kinds;
 }
 
 ItemRect ItemLayout(int index, int n_items, const ItemRect& left_column, const ItemRect& right_column) {

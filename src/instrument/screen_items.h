@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <array>
 #include <bitset>
@@ -90,6 +91,8 @@ ChoicePlace ChoicePlaceAt(const ItemRect& item_on_screen, int window_bottom);
 // value, joined with tabs, the subscript bytes 2, 3, 4, 5 written as "2", "3", "x", "t".
 std::string ItemValuesText(const ScreenItems& items);
 std::string ItemNamesText(const ScreenItems& items);
+// The kind of each of those items, one letter each: 'h' heading, 'n' number, 't' text.
+std::string ItemKindsText(const ScreenItems& items);
 
 // Bytes 2, 3, 4, 5 (the fonts' subscripts) as the plain characters "2", "3", "x", "t".
 std::string PlainSubscripts(std::string text);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "instwindow/inst_dialog.h"
 
 #include <QApplication>
@@ -362,6 +363,8 @@ std::string vekInstDialog::ItemValuesText(const RecordSet& erec) {
   ParseBinERecResponse(erec, shown);
   return ::ItemValuesText(shown);
 }
+
+std::string vekInstDialog::ItemKinds() { return items_ ? ::ItemKindsText(items_->Items()) : std::string(); }
 
 void vekInstDialog::ItemButtonPress(int control) {
   if (!items_) return;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <QWidget>
 #include <array>
@@ -60,6 +61,7 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   // The data service's "ERecFields" and "ERec": the items' names and the values of `erec`.
   std::string ItemNamesText(const RecordSet& erec) override;
   std::string ItemValuesText(const RecordSet& erec) override;
+  std::string ItemKinds() override;
 
   // --- Records and the graph (full size).
   // A store's copy, made on the link's thread after new rows: the window keeps

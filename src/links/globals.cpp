@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "links/modem.h"
 #include "links/port.h"
 #include "links/sock_manager.h"

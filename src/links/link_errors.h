@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Result codes of the serial layer: 0 or a count is success, these are failures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/inst_publisher.h"
 
 #include "instrument/inst.h"
@@ -43,10 +44,10 @@ void MqttInstPublisher::PublishValues() {
   std::shared_ptr<MqttBridge> bridge = CurrentMqttBridge();
   if (!bridge) return;
   const QDateTime now = QDateTime::currentDateTime();
-  std::string names, values;
+  std::string names, values, kinds;
   QByteArray json;
-  if (inst_->ItemTexts(names, values)) {
-    json = ValuesMessage(names, values, now);
+  if (inst_->ItemTexts(names, values, &kinds)) {
+    json = ValuesMessage(names, values, now, kinds);
   } else {
     const std::shared_ptr<const vekInstSnapshot> snapshot = inst_->Snapshot();
     json = ERecValuesMessage(*snapshot->erec, snapshot->layout_capable, now);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/mqtt_bridge.h"
 
 #include <mosquitto.h>
@@ -14,6 +15,7 @@
 
 #include "base/messages.h"
 #include "base/user_file.h"
+#include "mqtt/tls_problem.h"
 
 namespace {
 constexpr int kKeepAliveS = 30;
@@ -42,6 +44,14 @@ std::string SocketError(int sock) {
   socklen_t size = sizeof error;
   if (sock >= 0 && getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0) return strerror(error);
   return "the connection was closed";
+}
+
+// Why a TLS connection never came up, by what is wrong with the broker's certificate where that
+// is the cause: libmosquitto says only "A TLS error occurred".
+std::string WithTlsProblem(const MqttConfig& config, const std::string& why) {
+  if (!config.tls) return why;
+  const std::string problem = TlsCertificateProblem(config.host, config.port, config.ca_file, 5000);
+  return problem.empty() ? why : "its TLS certificate is refused: " + problem;
 }
 
 // A client with the login, TLS and last will of `config`; nullptr with `why` set.
@@ -276,7 +286,8 @@ bool MqttBridge::Serve(mosquitto* m) {
   bool was_up = false;
   int rc = mosquitto_connect_async(m, config_.host.c_str(), config_.port, kKeepAliveS);
   if (rc != MOSQ_ERR_SUCCESS) {
-    TellDown(Why(rc));
+    // On loopback the TLS handshake may already have failed here.
+    if (!told_down_) TellDown(WithTlsProblem(config_, Why(rc)));
     return false;
   }
   const auto login_until = Clock::now() + std::chrono::milliseconds(kLoginLimitMs);
@@ -303,7 +314,7 @@ bool MqttBridge::Serve(mosquitto* m) {
                  Where().c_str(), why.c_str());
     told_down_ = true;
   } else {
-    TellDown(why);
+    if (!told_down_) TellDown(WithTlsProblem(config_, why));
   }
   return was_up;
 }
@@ -439,6 +450,7 @@ int MqttBridge::TestConnection(const MqttConfig& config, int limit_ms, std::stri
     }
     if (!Step(m, -1, 100, why)) break;
   }
+  if (answer.rc < 0) why = WithTlsProblem(config, why);
   if (answer.rc == 0) {
     mosquitto_disconnect(m);
     std::string ignored;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/mqtt_messages.h"
 
 #include <QJsonArray>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "base/display_text.h"
 #include "instrument/inst.h"
@@ -80,11 +82,47 @@ Columns ColumnsOf(const RecordSet& recs, bool layout_capable) {
   return c;
 }
 
-// A key no other entry of `object` has: the name, or the name and the item's place.
-QString UniqueKey(const QJsonObject& object, QString name, int place) {
-  if (name.isEmpty()) name = QString("#%1").arg(place);
-  if (!object.contains(name)) return name;
-  return QString("%1 #%2").arg(name).arg(place);
+// An entry's title (empty for an unnamed item), the heading of its group, and whether an entry
+// of the same group comes right before it.
+struct Titled {
+  QString title;
+  QString group;
+  bool follows = false;
+};
+
+// Keys for the entries, in their order, none twice: a title two entries share is given its
+// group ("Coefficients / NO"); an unnamed entry goes by the key of the entry above it, or by its
+// group's heading; what is still the same after that gets " (2)", " (3)" ... in order.
+std::vector<QString> UniqueKeys(const std::vector<Titled>& entries) {
+  std::map<QString, int> uses;
+  for (const Titled& e : entries)
+    if (!e.title.isEmpty()) ++uses[e.title];
+  std::vector<QString> keys;
+  keys.reserve(entries.size());
+  std::map<QString, int> taken;
+  for (const Titled& e : entries) {
+    QString key = e.title;
+    if (key.isEmpty())
+      key = e.follows && !keys.empty() ? keys.back() : e.group.isEmpty() ? QStringLiteral("Value") : e.group;
+    else if (uses[e.title] > 1 && !e.group.isEmpty() && e.group != e.title)
+      key = e.group + " / " + e.title;
+    keys.push_back(key);
+    ++taken[key];
+  }
+  std::map<QString, int> seen;
+  for (QString& key : keys) {
+    if (taken[key] < 2) continue;
+    const int n = ++seen[key];
+    if (n == 1) continue;
+    // A key like "NO (2)" may be a title of its own: count on until the key is free.
+    QString next;
+    int k = n;
+    do next = QString("%1 (%2)").arg(key).arg(k++);
+    while (taken.contains(next));
+    taken[next] = 1;
+    key = next;
+  }
+  return keys;
 }
 
 // ISO 8601 times of minute counts; the zone's offset is looked up once an hour of the rows, as
@@ -125,8 +163,11 @@ std::string TopicSegment(const std::string& inst_bytes) {
 }
 
 QString IsoTime(const QDateTime& when) {
-  // Written with its offset even where local time is UTC.
-  return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
+  // Written with its offset also where local time is UTC: Qt would end those in "Z".
+  const int offset = when.offsetFromUtc() / 60;
+  const int off = std::abs(offset);
+  return when.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) +
+         QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+', off / 60, off % 60);
 }
 
 QDateTime MinuteTime(uint32_t minutes) {
@@ -135,21 +176,40 @@ QDateTime MinuteTime(uint32_t minutes) {
   return QDateTime(date, time);
 }
 
-QByteArray ValuesMessage(const std::string& names, const std::string& values, const QDateTime& when) {
+QByteArray ValuesMessage(const std::string& names, const std::string& values, const QDateTime& when,
+                         const std::string& kinds) {
   const QStringList n = Text(names).split('\t');
   const QStringList v = Text(values).split('\t');
-  QJsonObject fields;
-  for (qsizetype i = 0; i < std::min(n.size(), v.size()); ++i) {
-    QJsonObject field;
+  const qsizetype count = std::min(n.size(), v.size());
+  const bool known = kinds.size() == static_cast<size_t>(count);
+  // Headings name the group of the items under them and carry no value of their own; an item
+  // without a name goes by the heading or item above it.
+  std::vector<Titled> titles;
+  std::vector<QJsonObject> fields;
+  QString group;
+  bool follows = false;
+  for (qsizetype i = 0; i < count; ++i) {
+    const QString name = n[i].trimmed();
     const QString text = v[i].trimmed();
+    const char kind = known ? kinds[static_cast<size_t>(i)] : text.isEmpty() ? 'h' : '?';
+    if (kind == 'h') {
+      if (!name.isEmpty()) group = name, follows = false;
+      continue;
+    }
+    QJsonObject field;
     field["text"] = text;
     double number;
-    if (Number(text, number)) field["number"] = number;
-    fields[UniqueKey(fields, n[i].trimmed(), static_cast<int>(i) + 1)] = field;
+    if (kind != 't' && Number(text, number)) field["number"] = number;
+    titles.push_back({name, group, follows});
+    fields.push_back(field);
+    follows = true;
   }
+  const std::vector<QString> keys = UniqueKeys(titles);
+  QJsonObject values_object;
+  for (size_t i = 0; i < keys.size(); ++i) values_object[keys[i]] = fields[i];
   QJsonObject message;
   message["time"] = IsoTime(when);
-  message["values"] = fields;
+  message["values"] = values_object;
   return QJsonDocument(message).toJson(QJsonDocument::Compact);
 }
 
@@ -158,13 +218,16 @@ QByteArray ERecValuesMessage(const RecordSet& erec, bool layout_capable, const Q
   if (erec.count > 0 && erec.count <= erec.times.size()) {
     const unsigned row = erec.count - 1;
     const Columns columns = ColumnsOf(erec, layout_capable);
-    int place = 1;
-    for (const auto& [index, title] : columns.shown) {
+    std::vector<Titled> titles;
+    for (const auto& shown : columns.shown) titles.push_back({shown.second, {}});
+    const std::vector<QString> keys = UniqueKeys(titles);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const unsigned index = columns.shown[i].first;
       QJsonObject field;
       const QJsonValue value = ColumnValue(erec.types[index], Cell(erec, index, row));
       field["text"] = value.isDouble() ? QString::number(value.toDouble(), 'g', 10) : QString();
       if (value.isDouble()) field["number"] = value;
-      fields[UniqueKey(fields, title, place++)] = field;
+      fields[keys[i]] = field;
     }
   }
   QJsonObject message;
@@ -240,14 +303,13 @@ std::vector<QByteArray> RecordMessages(const RecordSet& recs, const std::vector<
   const Columns columns = ColumnsOf(recs, layout_capable);
   std::vector<std::pair<unsigned, QByteArray>> keys;
   {
-    QJsonObject seen;
-    int place = 1;
-    for (const auto& [index, title] : columns.shown) {
-      const QString key = UniqueKey(seen, title, place++);
-      seen[key] = true;
+    std::vector<Titled> titles;
+    for (const auto& shown : columns.shown) titles.push_back({shown.second, {}});
+    const std::vector<QString> unique = UniqueKeys(titles);
+    for (size_t i = 0; i < unique.size(); ++i) {
       QByteArray k;
-      AppendJsonString(k, key);
-      keys.emplace_back(index, k + ':');
+      AppendJsonString(k, unique[i]);
+      keys.emplace_back(columns.shown[i].first, k + ':');
     }
   }
   MinuteTimes times;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Starts, restarts or stops the program's bridge as mqtt_settings say. With a user name the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/exchange_queue.h"
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The configuration backup file (.tbf): one entry per instrument file, in the instrument's order,
 // without a file header. An entry is the file name and a zero byte, the content length as a

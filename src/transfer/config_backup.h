@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Configuration backup: the instrument's file list ("Send Dirlist"), then each file
 // ("Send File"), into one backup file the user chose.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Configuration restore: a backup file goes back to the instrument unchanged, as one block; over
 // TCP/IP to the configuration port (the command port + 8), over the serial line by XMODEM-1K.

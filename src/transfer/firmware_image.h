@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Firmware image files: the choice of the file, its checks and the user's confirmation.
 #include <cstdio>

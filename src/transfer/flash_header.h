@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 28-byte header that goes before a firmware image: "Program Flash" padded with zero bytes
 // to 20, the image size big-endian, then zeros; on the serial line the last two bytes carry the

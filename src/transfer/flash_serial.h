@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Firmware update over the serial line: "program no" tells the image kind, "set program firmware
 // serial" switches the instrument into programming mode, a two-step ACK handshake, the 28-byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Firmware update over TCP/IP: "program no" tells the image kind, "set program firmware
 // ethernet" switches the instrument into programming mode, and the image goes to the firmware

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What makes a file a firmware image for an instrument: the kind the instrument takes, the
 // extension and size limits, and the version marker inside it. Functions of bytes only.

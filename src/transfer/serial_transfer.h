@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Steps the serial firmware update and the serial restore share: sending a command framed for
 // the line, reading the instrument's reply, and sending a file with XMODEM-1K. They run as jobs

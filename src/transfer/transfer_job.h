@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every transfer takes besides its instrument: where it reports its progress, the flag
 // that cancels it, and the pauses the instruments need. Each transfer is one synchronous call

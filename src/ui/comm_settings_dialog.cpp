@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Communications Settings dialog (2200): the Preferences dialog's class with another
 // resource number, showing and editing the dialing directory.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/vek_button.h"
 
 #include "instrument/screen_items.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A running transfer's progress dialog, its cancel, and the close question it causes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An advise loop end to end: an instrument of the simulator read on a link thread of its own,
 // tavox-dde following its values over the bus, gdbus watching the signals.
 #include <signal.h>

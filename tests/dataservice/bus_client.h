@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Clients of the data service on the test's private session bus: programs run as a user runs
 // them (gdbus, tavox-dde) and in-process connections of their own.

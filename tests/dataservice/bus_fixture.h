@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's data service on the test's private session bus, with one instrument topic.
 #include <gtest/gtest.h>

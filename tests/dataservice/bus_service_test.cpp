@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data service on a private session bus, called by gdbus, by tavox-dde and by connections
 // of the test's own: conversations, refusals, items, advise loops and clients that leave.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data service's core without a bus: registration, name rules, the dispatch of every
 // transaction, the "System" topic and the way advises reach the service's thread.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record items of an instrument topic as clients write them.
 #include <gtest/gtest.h>
 

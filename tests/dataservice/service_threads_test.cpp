@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The service answers on its thread while instruments fill their stores, register and leave
 // on link threads of their own. Run under ThreadSanitizer as well (see the README).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavox-dde as a user runs it: its command line, its exit status, its output on a pipe and on a
 // terminal, and its end when Tavox ends.
 #include <fcntl.h>

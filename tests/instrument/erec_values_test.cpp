@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values of the extended record shown in the items: type letters, bit fields, translations,
 // formats, alarm colours, what changed, and the texts for the data service.
 #include "instrument/erec_values.h"
@@ -166,6 +167,10 @@ TEST_F(ERecValuesTest, TextsForTheDataService) {
   ParseBinERecResponse(Record({{'f', F(1.5f)}, {'l', I(-4)}}), items);
   EXPECT_EQ(ItemValuesText(items), "1.5\t 12:30\t 12-16-26\t-4\t \t64C 1.2");
   EXPECT_EQ(ItemNamesText(items), "Conc NOx\tTime\tDate\tDelta\tHeading\tProg");
+  // Numbers, texts (times, dates and labels, even one that looks like a number) and headings.
+  EXPECT_EQ(ItemKindsText(items), "nttnht");
+  ScreenItems more = Items({"Mode:4.0-1x{local remote}", "Bits:4x", "Count:4d"}, 2);
+  EXPECT_EQ(ItemKindsText(more), "ttn");
 }
 
 TEST_F(ERecValuesTest, ERecLayoutFormatLines) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Identification from the "Program No" reply, and the value part of a reply.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The traffic log of an instrument.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "test_support.h"
 // Stand-ins for an instrument at the far end of a link: a pseudo-terminal for the serial line

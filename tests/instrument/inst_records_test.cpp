@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record replies parsed through the instrument object, against a scripted instrument on loopback.
 #include <gtest/gtest.h>
 

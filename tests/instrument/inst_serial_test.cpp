@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument protocol on the serial line, against a scripted instrument on a pseudo-terminal.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in instrument table: every slot filled, every description consistent with its own
 // format lines, the choice of description by model and variant, the mnemonic titles.
 #include "instrument/inst_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's topic of the data service: its items, its record rows and its advise loop.
 #include <gtest/gtest.h>
 

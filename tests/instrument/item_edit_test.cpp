@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Editing item values: the prompts, the choices, the commands built from the instrument's command
 // texts (never used as formats), the instrument's refusals, against a scripted instrument.
 #include "instrument/item_edit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layouts made up for instruments that cannot report them: the verbose and terse records, the
 // table's rows as fallback, the extended-record description by model and variant.
 #include "instrument/layout_feign.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen description language: item lines, slots, checks, and what a slot makes of its item
 // and button.
 #include "instrument/screen_parse.h"

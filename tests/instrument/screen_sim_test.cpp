@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value items against simulated instruments: older ones through the built-in table, newer
 // and family ones through their own layouts, values in text and binary records, edits.
 #include <gtest/gtest.h>

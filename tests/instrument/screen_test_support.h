@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the value-item tests: messages shown, and the window's side of the edit steps.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full-size window on the simulator, headless: value items and their edits, the graph, its
 // keys and layouts, and records handed to it.
 #include <gtest/gtest.h>

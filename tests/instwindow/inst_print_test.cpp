@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a full-size instrument window prints, on the simulator: its graph under its title, with
 // the window in its print state and back, and its record pages from its copies of the stores.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Instrument windows on the simulator, headless: polling, TCP/IP connect, the panel, the screen
 // picture, the terminal and the timers.
 #include <gtest/gtest.h>

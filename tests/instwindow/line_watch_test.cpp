@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An instrument window whose line goes away and comes back: "disconnected" meanwhile, the line
 // opened or connected again, the window refreshing again.
 #include <fcntl.h>

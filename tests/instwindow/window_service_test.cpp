@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full-size window serves its instrument's values: other programs read them with tavox-dde
 // on the test's private session bus.
 #include <QCoreApplication>

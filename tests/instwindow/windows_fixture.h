@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument windows' test fixture: a main frame, the serial line's exchange queue, the
 // socket manager and the simulator, headless.
 #pragma once

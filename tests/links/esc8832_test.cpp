@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ESC 8832 link, against a scripted logger on a loopback socket.
 #include <gtest/gtest.h>
 

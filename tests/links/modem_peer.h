@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scripted Hayes modem on the far side of a pseudo-terminal, for the modem tests.
 #include <atomic>

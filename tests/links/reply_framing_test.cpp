@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a reply ends on each link, fed byte by byte and in one piece: the framing must not
 // depend on how the bytes arrived.
 #include <gtest/gtest.h>

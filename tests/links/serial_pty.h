@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the serial-line tests: a pseudo-terminal pair standing in for a serial device, and a
 // console that collects every message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TCP/IP link, against a scripted instrument on a loopback socket.
 #include <gtest/gtest.h>
 

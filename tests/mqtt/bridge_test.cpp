@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bridge against a real broker: records kept while the broker is away and sent in order
 // when it is back, the bound on what is kept, the last will, and a refused login.
 #include <QCoreApplication>

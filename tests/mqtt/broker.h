@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real mosquitto broker on a free loopback port, and a subscriber on libmosquitto.
 #include <arpa/inet.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "json_schema.h"
 #include "test_support.h"
 
 inline uint16_t FreeLoopbackPort() {
@@ -71,6 +73,12 @@ class Broker {
   }
   ~Broker() { Stop(); }
 
+  // Before Start: the listener speaks TLS only, with this certificate and key (PEM files).
+  void UseTls(const std::string& cert, const std::string& key) {
+    std::ofstream conf(dir_ + "mosquitto.conf", std::ios::app);
+    conf << "certfile " << cert << "\nkeyfile " << key << "\n";
+  }
+
   bool Start() {
     const QString exe = QStandardPaths::findExecutable("mosquitto").isEmpty()
                             ? QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/local/sbin"})
@@ -110,12 +118,23 @@ struct Received {
   QJsonObject Json() const { return QJsonDocument::fromJson(payload).object(); }
 };
 
+// The schema of the program's messages, from the help.
+inline const JsonSchema& MqttSchema() {
+  static const JsonSchema schema(TAVOX_MQTT_SCHEMA);
+  return schema;
+}
+
+// Whether a subscriber checks every instrument message against the help's schema (the bridge's
+// own tests publish stand-ins).
+enum class Check { kNone, kSchema };
+
 // Follows `filter` at QoS 1 on its own thread. With `persistent` the broker keeps its session
 // (and what arrives for it) while it is away.
 class Subscriber {
  public:
-  Subscriber(uint16_t port, const std::string& filter, const std::string& id = {}, bool persistent = false)
-      : filter_(filter) {
+  Subscriber(uint16_t port, const std::string& filter, const std::string& id = {}, bool persistent = false,
+             Check check = Check::kNone)
+      : filter_(filter), check_(check) {
     mosquitto_lib_init();
     m_ = mosquitto_new(id.empty() ? nullptr : id.c_str(), !persistent, this);
     mosquitto_int_option(m_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -134,6 +153,7 @@ class Subscriber {
       std::lock_guard lock(s->mutex_);
       s->messages_.push_back({msg->topic, QByteArray(static_cast<const char*>(msg->payload), msg->payloadlen),
                               msg->retain, msg->qos});
+      if (s->check_ == Check::kSchema) s->Validate(s->messages_.back());
     });
     mosquitto_connect(m_, "127.0.0.1", port, 30);
     mosquitto_loop_start(m_);
@@ -142,6 +162,7 @@ class Subscriber {
     mosquitto_disconnect(m_);
     mosquitto_loop_stop(m_, false);
     mosquitto_destroy(m_);
+    EXPECT_TRUE(faults_.isEmpty()) << "messages that break the schema:\n" << faults_.join('\n').toStdString();
   }
   // Waits until the broker confirmed the subscription.
   bool WaitSubscribed(int times = 1) {
@@ -170,7 +191,21 @@ class Subscriber {
   }
 
  private:
+  // Called with mutex_ held.
+  void Validate(const Received& r) {
+    const QString def = MqttSchemaDefinition(r.topic);
+    if (def.isEmpty()) return;
+    // The bridge's own status is the plain word.
+    if (def == "status" && (r.payload == "online" || r.payload == "offline")) return;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.payload);
+    const QStringList faults = doc.isObject() ? MqttSchema().Check(doc.object(), def) : QStringList{"not a JSON object"};
+    for (const QString& f : faults)
+      faults_ << QString::fromStdString(r.topic) + " " + QString::fromUtf8(r.payload) + ": " + f;
+  }
+
   std::string filter_;
+  Check check_;
+  QStringList faults_;
   mosquitto* m_;
   std::mutex mutex_;
   int subscriptions_ = 0;

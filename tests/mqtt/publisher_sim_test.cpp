@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Instruments of the simulator published through a real broker: the window's values after a
 // refresh, and a download as one message per record.
 #include <QRegularExpression>
@@ -16,18 +17,24 @@
 #include "sim_harness.h"
 
 namespace {
-const QRegularExpression kIsoTime(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(?:Z|[+-]\d\d:\d\d)$)");
+// RFC 3339 with the offset, never "Z".
+const QRegularExpression kIsoTime(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$)");
 
-// Stands in for the window: NO, the NO coefficient, and a text that is no number.
+// Stands in for the window: two groups that both hold an "NO", the NO coefficient, a state
+// with an unnamed item under it, a version label that looks like a number, and a time.
 class WindowTexts : public vekItemTexts {
  public:
-  std::string ItemNamesText(const RecordSet&) override { return "NO\tNO coef\tNO\t\x02Stamp"; }
+  std::string ItemNamesText(const RecordSet&) override {
+    return "Concentrations\tNO\tNO coef\tStatus\tNO\tPump\t\tProg\t\x02Stamp";
+  }
   std::string ItemValuesText(const RecordSet& erec) override {
-    if (erec.count == 0) return " \t \t \t ";
-    char text[96];
-    snprintf(text, sizeof text, "%g\t%.3f\tOK\t 12:30", erec.FloatAt(0, erec.count - 1), erec.FloatAt(5, erec.count - 1));
+    if (erec.count == 0) return " \t \t \t \t \t \t \t30112\t ";
+    char text[128];
+    snprintf(text, sizeof text, " \t%g\t%.3f\t \tOK\ton\tidle\t30112\t 12:30", erec.FloatAt(0, erec.count - 1),
+             erec.FloatAt(5, erec.count - 1));
     return text;
   }
+  std::string ItemKinds() override { return "hnnhttttt"; }
 };
 
 void TakeERecLayout(SimTarget& t) {
@@ -67,7 +74,7 @@ TEST(MqttPublisher, TheValuesOfARefreshArriveAsJsonWithTheWindowsFields) {
   t.inst->layout_capable = true;  // it answers "ER12"
   WindowTexts window;
   t.inst->SetItemTexts(&window);
-  Subscriber dashboard(p.broker.port(), "tavox/station/#");
+  Subscriber dashboard(p.broker.port(), "tavox/station/#", {}, false, Check::kSchema);
   ASSERT_TRUE(dashboard.WaitSubscribed());
   auto publisher = std::make_unique<MqttInstPublisher>(Shared(t), InstStatusOf(*t.inst));
   const std::string topic = "tavox/station/" + publisher->Topic();
@@ -95,13 +102,18 @@ TEST(MqttPublisher, TheValuesOfARefreshArriveAsJsonWithTheWindowsFields) {
   const QJsonObject last = got[1].Json();
   EXPECT_TRUE(kIsoTime.match(last["time"].toString()).hasMatch()) << got[1].payload.toStdString();
   const QJsonObject values = last["values"].toObject();
-  EXPECT_EQ(values.keys(), QStringList({"2Stamp", "NO", "NO #3", "NO coef"})) << got[1].payload.toStdString();
+  EXPECT_EQ(values.keys(), QStringList({"2Stamp", "Concentrations / NO", "NO coef", "Prog", "Pump", "Pump (2)", "Status / NO"}))
+      << got[1].payload.toStdString();
   EXPECT_EQ(values["NO coef"].toObject()["text"].toString(), "1.500");
   EXPECT_DOUBLE_EQ(values["NO coef"].toObject()["number"].toDouble(), 1.5);
   {
-    EXPECT_FLOAT_EQ(static_cast<float>(values["NO"].toObject()["number"].toDouble()), t.inst->erec.FloatAt(0, 0));
+    EXPECT_FLOAT_EQ(static_cast<float>(values["Concentrations / NO"].toObject()["number"].toDouble()),
+                    t.inst->erec.FloatAt(0, 0));
   }
-  EXPECT_EQ(values["NO #3"].toObject(), QJsonObject({{"text", "OK"}}));
+  EXPECT_EQ(values["Status / NO"].toObject(), QJsonObject({{"text", "OK"}}));
+  EXPECT_EQ(values["Pump"].toObject(), QJsonObject({{"text", "on"}}));
+  EXPECT_EQ(values["Pump (2)"].toObject(), QJsonObject({{"text", "idle"}}));
+  EXPECT_EQ(values["Prog"].toObject(), QJsonObject({{"text", "30112"}}));
   EXPECT_EQ(values["2Stamp"].toObject(), QJsonObject({{"text", "12:30"}}));
   EXPECT_EQ(got[0].Json()["values"].toObject()["NO coef"].toObject()["text"].toString(), "1.250");
 
@@ -116,7 +128,7 @@ TEST(MqttPublisher, TheValuesOfARefreshArriveAsJsonWithTheWindowsFields) {
   status = dashboard.WaitFor(topic + "/status", 2);
   ASSERT_EQ(status.size(), 2u);
   EXPECT_EQ(status[1].Json()["state"].toString(), "offline");
-  Subscriber later(p.broker.port(), topic + "/status");
+  Subscriber later(p.broker.port(), topic + "/status", {}, false, Check::kSchema);
   status = later.WaitFor(topic + "/status", 1);
   ASSERT_EQ(status.size(), 1u);
   EXPECT_TRUE(status[0].retained);
@@ -140,7 +152,7 @@ TEST(MqttPublisher, ADownloadedStoreArrivesAsOneMessagePerRecord) {
   ASSERT_EQ(t.Send("SRec Layout"), 0);
   ASSERT_EQ(ParseSRecLayoutResponse(t.inst->srec, t.Value(), '\n', "64C", sources), 0);
   ASSERT_EQ(t.Send("Set Format 01"), 0);
-  Subscriber dashboard(p.broker.port(), "tavox/station/#");
+  Subscriber dashboard(p.broker.port(), "tavox/station/#", {}, false, Check::kSchema);
   ASSERT_TRUE(dashboard.WaitSubscribed());
   MqttInstPublisher publisher(Shared(t), InstStatusOf(*t.inst));
   const std::string topic = "tavox/station/" + publisher.Topic() + "/srec";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record downloads against the simulator: the requests they send, what reaches the store and
 // the data file, cancelling and a connection lost half-way.
 #include <gtest/gtest.h>

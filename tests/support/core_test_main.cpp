@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widget-free code is tested as the tools use it: no application object, no event loop.
 #include <gtest/gtest.h>
 

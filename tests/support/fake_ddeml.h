@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The data service without a bus: the program's server on a transport that tests drive by hand.
 #include <QCoreApplication>

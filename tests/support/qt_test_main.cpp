@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test programs run with a QApplication on the offscreen platform, so widgets work headless.
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's command line, its process life, its transfer ports and its screen packing.
 #include <arpa/inet.h>
 #include <fcntl.h>

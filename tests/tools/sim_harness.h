@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own vekInst talking to a simulator started in this process, on any link.
 #include <gtest/gtest.h>

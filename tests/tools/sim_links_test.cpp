@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's instruments as the program sees them: the program's own vekInst on the serial
 // line, over TCP/IP and through the ESC 8832 logger.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A network instrument played from a script, for the byte-exact cases: it answers commands on
 // its port with fixed replies and records what arrives on its configuration port (+8) and

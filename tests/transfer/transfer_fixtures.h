@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the transfer tests: quick pauses, image files, and a vekInst on a NetPeer.
 #include <fcntl.h>

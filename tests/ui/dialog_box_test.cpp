@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The choice among an item's values: its resource, its buttons, its answer and its place.
 #include "ui/dialog_box.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MQTT Broker dialog against a real broker that asks for a login.
 #include <gtest/gtest.h>
 

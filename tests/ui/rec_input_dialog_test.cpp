@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Specify Data Records: what it offers for which instrument, its rules while open, what OK gives.
 #include "ui/rec_input_dialog.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawn value item and the item button.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavox-cmd run as a user runs it, against scripted instruments on loopback and a pseudo-terminal.
 #include <gtest/gtest.h>
 #include <poll.h>

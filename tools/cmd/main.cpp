@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavox-cmd: talks to one instrument from the shell, on the serial line, over TCP/IP or through
 // an ESC 8832 logger, with the same protocol code as the program.
 #include <getopt.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/user_questions.h"
+#include "base/version_table.h"
 #include "instrument/inst.h"
 #include "links/esc8832.h"
 #include "links/port.h"
@@ -45,6 +47,7 @@ const char kUsage[] =
     "                         \"SRec Layout\"); records come ten to a request (\"LR12\", \"SR12\")\n"
     "  -v, --verbose          show the debug trace on stderr\n"
     "  -h, --help             show this help\n"
+    "      --version          show the version\n"
     "\n"
     "Exit status: 0 when every exchange succeeded, 1 when one failed, 2 for bad options.\n"
     "Examples:\n"
@@ -195,7 +198,8 @@ int main(int argc, char** argv) {
       {"esc8832", required_argument, nullptr, 'e'}, {"address", required_argument, nullptr, 'a'},
       {"baud", required_argument, nullptr, 'b'},    {"timeout", required_argument, nullptr, 'w'},
       {"identify", no_argument, nullptr, 'i'},      {"verbose", no_argument, nullptr, 'v'},
-      {"help", no_argument, nullptr, 'h'},          {nullptr, 0, nullptr, 0}};
+      {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0}};
   std::string serial, tcp_host, logger;
   long address = 0, baud = 9600, timeout = 2000;
   bool identify = false, verbose = false;
@@ -226,6 +230,7 @@ int main(int argc, char** argv) {
       case 'i': identify = true; break;
       case 'v': verbose = true; break;
       case 'h': fputs(kUsage, stdout); return 0;
+      case 'V': puts("tavox-cmd " TAVOX_VERSION_TEXT); return 0;
       default: fputs(kUsage, stderr); return 2;
     }
   }

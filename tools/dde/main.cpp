@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavox-dde: reads instrument data from a running Tavox through its data service on the D-Bus
 // session bus: the topics, one item, or an advise loop on an item.
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/version_table.h"
 #include "dataservice/bus/bus_names.h"
 #include "dde_output.h"
 
@@ -29,6 +31,7 @@ const char kUsage[] =
     "  advise TOPIC ITEM    follow ITEM of TOPIC: one line for each new value, the time it\n"
     "                       arrived (ISO 8601), a tab and the text, until interrupted (Ctrl+C)\n"
     "  -h, --help           show this help\n"
+    "      --version        show the version\n"
     "\n"
     "Items of an instrument topic: ERecFields and ERec (the names and the values the\n"
     "instrument's window shows), LRecFields and SRecFields (the titles of the long and short\n"
@@ -194,6 +197,10 @@ int main(int argc, char** argv) {
   const QString command = args.takeFirst();
   if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
     fputs(kUsage, stdout);
+    return kDone;
+  }
+  if (command == QLatin1String("--version")) {
+    puts("tavox-dde " TAVOX_VERSION_TEXT);
     return kDone;
   }
   const bool topics = command == QLatin1String("topics");

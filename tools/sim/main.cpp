@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavox-sim: instruments to talk to without hardware.
 #include <signal.h>
 
@@ -5,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/version_table.h"
 #include "sim_options.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +15,10 @@ int main(int argc, char** argv) {
   int parsed = sim::ParseOptions(argc, argv, &options, &error);
   if (parsed == 1) {
     fputs(sim::kHelp, stdout);
+    return 0;
+  }
+  if (parsed == 2) {
+    puts("tavox-sim " TAVOX_VERSION_TEXT);
     return 0;
   }
   if (parsed < 0) {

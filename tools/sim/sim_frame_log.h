@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A log of every frame received and every reply sent, raw bytes with a timestamp.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One simulated instrument: its settings, front-panel menu, datalogger and files, answering one
 // command at a time. Links (serial line, TCP/IP, the logger) frame what Handle returns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every link of the simulator shares: framing a reply for the link, the stop signal its
 // thread sleeps on, and sending a reply with its faults.

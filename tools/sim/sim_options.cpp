@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim_options.h"
 
 #include <getopt.h>
@@ -49,6 +50,7 @@ const char kHelp[] =
     "                             garbage=N    the next N replies are garbage bytes\n"
     "                           TARGET and KIND are separated by the last ':'.\n"
     "  -h, --help               this help\n"
+    "      --version            the version\n"
     "\n"
     "Examples:\n"
     "  tavox-sim --serial nox:5,co-older:7,o3-family:9\n"
@@ -111,7 +113,7 @@ int ParseOptions(int argc, char** argv, Options* options, std::string* error) {
                                     {"logger", required_argument, nullptr, 'e'}, {"fault", required_argument, nullptr, 'f'},
                                     {"log", required_argument, nullptr, 'l'},    {"baud", required_argument, nullptr, 'b'},
                                     {"checksums", no_argument, nullptr, 'c'},    {"help", no_argument, nullptr, 'h'},
-                                    {nullptr, 0, nullptr, 0}};
+                                    {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0}};
   optind = 1;
   opterr = 0;
   for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
@@ -173,6 +175,7 @@ int ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       }
       case 'c': options->checksums = true; break;
       case 'h': return 1;
+      case 'V': return 2;
       default:
         *error = std::string("unknown option or missing value: ") + (optind > 0 && optind <= argc ? argv[optind - 1] : "?");
         return -1;

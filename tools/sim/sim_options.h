@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line of tavox-sim.
 #include <cstdint>
@@ -34,7 +35,7 @@ struct Options {
   bool checksums = false;
 };
 
-// 0 to run, 1 for --help, -1 with *error for a bad command line.
+// 0 to run, 1 for --help, 2 for --version, -1 with *error for a bad command line.
 int ParseOptions(int argc, char** argv, Options* options, std::string* error);
 // Sets up everything the options name: 0, or -1 with *error.
 int Apply(const Options& options, Simulator& sim, std::string* error);

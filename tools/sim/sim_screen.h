@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The remote screen of a family instrument: 320 x 240 pixels of four greys, two bits a pixel,
 // rows from the top, the leftmost pixel in the two high bits; packed by runs of 0x00 and 0xFF.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A serial line with instruments on it: a pseudo-terminal the simulator creates (the program
 // opens its other end) or a serial device it is given. Frames carry an address byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulator: instruments on serial lines, on TCP/IP and behind ESC 8832 loggers, each link
 // served by its own thread that sleeps in poll() until something arrives. Tests create one

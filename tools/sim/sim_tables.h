@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What each instrument type measures and reports: gases, diagnostics, and the record formats of
 // the older firmware, which the program's built-in instrument table knows as well.

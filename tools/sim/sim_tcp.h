@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Instruments on TCP/IP: one listening port per instrument (commands end in CR, no address
 // byte); a family instrument also listens on port + 8 for configuration restores and port + 9

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The receiving side of XMODEM-1K (and of plain XMODEM with CRC), as an instrument takes a
 // firmware image or a configuration file over its serial line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The data service's place on the session bus; the program serves it, tavox-dde and any other

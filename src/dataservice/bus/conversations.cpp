@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dataservice/bus/conversations.h"
 
 #include "dataservice/dde_strings.h"
