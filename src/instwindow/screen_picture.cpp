@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "instwindow/screen_picture.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer of every file the user keeps, on real files: a replacement takes the old file's
 // place only whole, an append adds whole pieces only, and every failure names the file and why.
 #include "base/user_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exit and window close ask before work is lost, name what runs, and No keeps it all.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The remote screen as a picture: grey levels to colours, and a picture ready to draw at whole
 // steps of the device pixel ratio.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a refresh costs the window thread: no layout of the work area, and a remote screen that is
 // drawn only when it changed, from a picture made ready on the link's thread.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Child processes a test starts end with the test, however it ends: a failed ASSERT returning
 // early (the guards' destructors), or the test process itself killed or crashing (the kernel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a restore or firmware update ended is said in the console on both links, whatever the
 // debug setting: done, failed or cancelled.
 #include <gtest/gtest.h>

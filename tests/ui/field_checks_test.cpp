@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every checked field of every dialog: what cannot be typed, what OK refuses (naming the field in
 // its label's words and focusing it), and that nothing of a refused dialog is stored.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture control: where a picture goes, that it is drawn sharp at whole steps, that black
 // shows the background when asked, and that a ready picture of another size is scaled again.
 #include <gtest/gtest.h>
