@@ -31,6 +31,8 @@ constexpr long kLineSpeeds[] = {50,     75,     110,    134,     150,     200,  
 
 // The default directory's number and addresses: a test line with four analysers.
 constexpr int32_t kDefaultPolls[] = {1, 2, 3, 4};
+// The banner's product name is in capitals; a location reads better as a plain name.
+constexpr const char* kDefaultLocation = "Tavox";
 
 const char* const kHandShakeWords[] = {"none", "xon_xoff", "rts_cts", "dtr_dsr"};
 
@@ -103,7 +105,7 @@ void InitUntitledEntry(DirectoryEntry& e) {
 void InitDefaultEntry(DirectoryEntry& e) {
   e = DirectoryEntry();
   // Named after the program, with no number to dial: a new user's first location is a local line.
-  e.location = product_name;
+  e.location = kDefaultLocation;
   size_t i = 0;
   for (int32_t a : kDefaultPolls) e.polling_configuration[i++] = a;
   e.polling_configuration[i] = -1;

@@ -22,7 +22,7 @@ struct Preferences {
   uint8_t force_window_output = 0;
   uint8_t report_modem_traffic = 0;
   uint8_t report_inst_traffic = 0;
-  std::string directory_entry = "Quillon";  // 256
+  std::string directory_entry = "Tavox";  // 256
   // [Modem]: the command strings are modem_commands; the time-out lives here.
   uint32_t modem_dial_timeout = 30;
   // [Instrument]

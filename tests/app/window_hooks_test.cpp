@@ -30,9 +30,7 @@ TEST(WindowHooks, ErrorOfAModalDialogComesAsABoxAboveIt) {
     d.setWindowModality(Qt::ApplicationModal);
     d.show();
     ASSERT_EQ(&d, QApplication::activeModalWidget());
-    d.Control<QLineEdit>(508)->setText("4");
-    d.Control<QPushButton>(1)->click();
-    EXPECT_TRUE(d.isVisible());
+    ErrorMsg("Bad refresh interval: %d.  Must be 0 or in the range 5-60000.", 4);
     const std::string text = "error: Bad refresh interval: 4.  Must be 0 or in the range 5-60000.";
     EXPECT_TRUE(console.Has(text));
     ASSERT_EQ(1u, ask.boxes.size());

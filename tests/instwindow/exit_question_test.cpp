@@ -134,6 +134,7 @@ TEST_F(ExitQuestion, YesStopsTheRecordingKeepsItsFileAndQuits) {
 TEST_F(ExitQuestion, OpenDataFolderShowsTheWorkingDirectoryOrSaysWhereItIs) {
   auto* const previous = open_data_folder;
   open_data_folder = CatchOpen;
+  ConnectInstrumentCommands(frame.get());  // as the program's start-up does
   for (const bool desktop : {true, false}) {
     opened.clear();
     ask.boxes.clear();

@@ -16,7 +16,7 @@ namespace {
 const char* kDefaultSections =
     "\n[General]\nautoinit_port=0\nautohangup_modem=1\nlogfile_enable=0\nlogfile_create=1\ndebug_flag=0\n"
     "warning_flag=1\nerror_flag=1\nforce_window_output=0\nreport_modem_traffic=0\nreport_inst_traffic=0\n"
-    "directory_entry=Quillon\n\n[Modem]\nmodem_prefix=AT\nmodem_suffix=13\nmodem_reset=Z\n"
+    "directory_entry=Tavox\n\n[Modem]\nmodem_prefix=AT\nmodem_suffix=13\nmodem_reset=Z\n"
     "modem_init=&F X4 V1 E0 F1 L2 M1 S0=0 &C1 &D2\nmodem_dial=DT\nmodem_hangup=~+++~~ATH0\nmodem_dial_timeout=30\n"
     "\n[Instrument]\ninst_dialog_size=medium\ninst_refresh_interval=15\nscreen_enable=1\nrawflags=0\n"
     "inst_separator=10\ninst_terminator=13\ninst_timeout=2000\ninst_logfile_enable=0\ninst_logfile_create=1\n"

@@ -51,12 +51,19 @@ class CommSettings : public testing::Test {
   ScriptedQuestions ask;
 };
 
+// How the list shows a COM number: the ttyS ports this machine lacks are marked, and which it has
+// depends on the machine the tests run on.
+QString Listed(const QString& text) {
+  const int n = text.left(text.indexOf(' ')).toInt();
+  return SerialDevicePresentHere(ComDevicePath(n)) ? text : text + " - not present";
+}
+
 TEST_F(CommSettings, ShowsTheSelectedLocationInASortedList) {
   vekPreferencesDialog d(nullptr, 2200);
   EXPECT_EQ("Communications Settings", d.windowTitle());
   EXPECT_EQ(QStringList({"Alpha", "Mid", "Zeta"}), Names(d));
   EXPECT_EQ("Zeta", Locations(d)->currentText());
-  EXPECT_EQ("3 (/dev/ttyS2)", d.Control<QComboBox>(2204)->currentText());
+  EXPECT_EQ(Listed("3 (/dev/ttyS2)"), d.Control<QComboBox>(2204)->currentText());
   EXPECT_FALSE(d.Control<QComboBox>(2204)->isEnabled());
   EXPECT_TRUE(d.Control<QLineEdit>(2240)->isHidden());
   EXPECT_TRUE(d.Control<QPushButton>(2238)->isHidden());
@@ -67,7 +74,7 @@ TEST_F(CommSettings, ShowsTheSelectedLocationInASortedList) {
   EXPECT_EQ("300", d.Control<QComboBox>(2207)->currentText());
   Locations(d)->setCurrentIndex(2);
   d.ShowSelected();
-  EXPECT_EQ("3 (/dev/ttyS2)", d.Control<QComboBox>(2204)->currentText());
+  EXPECT_EQ(Listed("3 (/dev/ttyS2)"), d.Control<QComboBox>(2204)->currentText());
   EXPECT_EQ(8, d.Control<QComboBox>(2207)->count());  // the extra item went with its location
 }
 
@@ -121,13 +128,15 @@ TEST_F(CommSettings, ShowsWhatConnectingUses) {
     EXPECT_EQ(c.location, Locations(d)->currentText());
     const int ids[] = {2204, 2207, 2210, 2213, 2216, 2219};
     const char* shown[] = {c.com, c.baud, c.data, c.stop, c.parity, c.hand_shake};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(shown[i], d.Control<QComboBox>(ids[i])->currentText()) << c.location;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(i == 0 ? Listed(shown[i]) : QString(shown[i]), d.Control<QComboBox>(ids[i])->currentText()) << c.location;
     // An edit that changes only the phone number keeps the line settings.
     Click(d, 2235);
     d.Control<QLineEdit>(2225)->setText("555");
     Click(d, 2238);
     EXPECT_TRUE(d.CanClose());
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(shown[i], d.Control<QComboBox>(ids[i])->currentText()) << c.location;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(i == 0 ? Listed(shown[i]) : QString(shown[i]), d.Control<QComboBox>(ids[i])->currentText()) << c.location;
     EXPECT_EQ(QString(c.com).left(1).toInt(), location_line.com_port);
     EXPECT_EQ(QString(c.baud).toInt(), location_line.baud);
     EXPECT_EQ(QString(c.data).toInt(), location_line.data);
@@ -249,8 +258,9 @@ TEST_F(CommSettings, OffersAdaptersByStableName) {
   QComboBox* com = d.Control<QComboBox>(2204);
   QStringList items;
   for (int i = 0; i < com->count(); ++i) items << com->itemText(i);
-  EXPECT_EQ(QStringList({"1 (" + QString::fromStdString(root) + "/ttyS0)", "2 (/dev/ttyS1)", "3 (/dev/ttyS2)",
-                         "4 (/dev/ttyS3)", "5 (/dev/ttyS4)", "6 (/dev/ttyS5)", "7 (/dev/ttyS6)", "8 (/dev/ttyS7)",
+  EXPECT_EQ(QStringList({Listed("1 (" + QString::fromStdString(root) + "/ttyS0)"), Listed("2 (/dev/ttyS1)"), Listed("3 (/dev/ttyS2)"),
+                         Listed("4 (/dev/ttyS3)"), Listed("5 (/dev/ttyS4)"), Listed("6 (/dev/ttyS5)"),
+                         Listed("7 (/dev/ttyS6)"), Listed("8 (/dev/ttyS7)"),
                          "Acme Probe 2 on ttyUSB0", "FTDI FT232R USB UART A1 on ttyUSB1",
                          QString::fromStdString(root) + "/ttyS1", QString::fromStdString(root) + "/ttyUSB0",
                          QString::fromStdString(root) + "/ttyUSB1"}),
@@ -288,6 +298,7 @@ TEST_F(CommSettings, OffersAdaptersByStableName) {
   std::filesystem::remove(second);
   vekPreferencesDialog again(nullptr, 2200);
   EXPECT_EQ("Alpha", again.Control<QComboBox>(2201)->currentText().toStdString());
-  EXPECT_EQ("2 (Acme Probe 2 (unplugged))", again.Control<QComboBox>(2204)->currentText().toStdString());
+  // An adapter that is not plugged in is marked whatever the machine.
+  EXPECT_EQ("2 (Acme Probe 2 (unplugged)) - not present", again.Control<QComboBox>(2204)->currentText().toStdString());
   EXPECT_EQ("3 (FTDI FT232R USB UART A1 on ttyUSB0)", again.Control<QComboBox>(2204)->itemText(2).toStdString());
 }

@@ -75,6 +75,7 @@ struct Fixture : testing::Test {
   vekPort port;
   TempWorkDir dir;
   ScriptedQuestions ask;
+  ConsoleCapture console;  // what is said besides the refusal goes to the console, as in the program
   RecInputValues values;
 };
 
