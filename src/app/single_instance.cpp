@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QWidget>
 #include <unistd.h>
@@ -45,7 +46,9 @@ SingleInstance::SingleInstance() : lock_(std::make_unique<QLockFile>(RuntimeFile
         QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         s->write("raised\n");
         s->flush();
-        s->disconnectFromServer();
+        // The asking side closes once it has read the answer: closing here could end the
+        // connection before the answer is read there. One that never closes is dropped.
+        QTimer::singleShot(kAnswerWaitMs, s, [s] { s->abort(); });
       }
     });
     return;

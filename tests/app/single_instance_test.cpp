@@ -41,7 +41,7 @@ TEST(SingleInstance, SecondStartSaysItAndEndsWithSuccess) {
   EndWithTest(second);
   second.start(TAVOX_BINARY, {});
   ASSERT_TRUE(second.waitForFinished(10000));
-  EXPECT_EQ(0, second.exitCode());
+  EXPECT_EQ(0, second.exitCode()) << second.readAllStandardError().toStdString();
   EXPECT_EQ("Tavox is already running and was brought to the front.\n", second.readAllStandardOutput().toStdString());
   EXPECT_EQ(QProcess::Running, first.state());
 
