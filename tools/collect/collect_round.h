@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <atomic>
+#include <string>
+
+#include "collect_config.h"
+
+class vekInst;
+
+// One instrument's round: connect, identify, and append to each chosen store's data file and
+// CSV copy exactly the records newer than the newest they hold. `stop` is looked at between
+// exchanges; files are left whole whatever happens. The serial line, when the target is on
+// one, is open already (the_port). → "" when the round went well, else why it did not.
+std::string CollectInstrument(const CollectTarget& target, const CollectConfig& config, const std::atomic<bool>& stop);
+
+// The files of one store of an instrument, in the working directory.
+std::string DataFileName(const CollectTarget& target, bool long_recs);
+std::string StateFileName(const CollectTarget& target, bool long_recs);
