@@ -199,6 +199,62 @@ TEST_F(Collect, KillMidDownloadThenARoundLeavesNoGapNoRepeat) {
   }
 }
 
+// The addresses of a dialing-directory location, in turn on its serial line.
+TEST_F(Collect, SerialLocationAddressesInTurn) {
+  sim::InstrumentChoice a, b;
+  std::string error;
+  ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &a, &error)) << error;
+  ASSERT_TRUE(sim::ParseInstrumentChoice("co:7", &b, &error)) << error;
+  sim::SerialLine* line = sim_.AddSerial({a, b});
+  ASSERT_NE(line, nullptr) << sim_.error();
+  const time_t now = LocalTime(2026, 3, 29, 1, 30);
+  for (auto& instrument : sim_.Instruments()) instrument->PinClock(now);
+  dir_.Write("tavox.ini", "[Ports]\ncom1=" + line->path() +
+                              "\n\n[Collect]\nlocations=Quay\nstores=short\nfirst_records=12\n\n"
+                              "[Directory]\nlocation=Quay\ncom_port=1\nbaud_rate=9600\npolling_configuration=5 7\n");
+  const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const uint32_t t = Minutes(now);
+  for (const char* base : {"Quay-5", "Quay-7"})
+    ExpectRun(RecordMinutes(dir_.Read(std::string(base) + "-srec.dat"), false), t - 11, t, 1, base);
+}
+
+// SIGTERM in the middle of a download: the exchange in progress ends, the files stay whole and
+// the next round goes on from there.
+TEST_F(Collect, TermEndsAfterTheExchangeWithFilesWhole) {
+  uint16_t port;
+  auto instrument = AddInstrument(&port);
+  const time_t now = LocalTime(2026, 7, 3, 14, 7);
+  instrument->PinClock(now);
+  sim::Faults slow;
+  slow.delay_ms = 150;
+  instrument->SetFaults(slow);
+  WriteIni("tcpip=" + Address(port) + "\nstores=short\nfirst_records=150\n");
+  const std::string base = "127.0.0.1_" + std::to_string(port);
+
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    EndWithParent(parent);
+    execl(TAVOX_COLLECT, TAVOX_COLLECT, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ChildGuard child(pid);
+  ASSERT_TRUE(WaitUntil([&] { return RecordMinutes(dir_.Read(base + "-srec.dat"), false).size() >= 20; }, 60000));
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(child.Wait(&status), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadCollectState(dir_.File(base + "-srec.state")).last_error, "stopped before the download ended");
+
+  instrument->SetFaults({});
+  ASSERT_EQ(RunTool(TAVOX_COLLECT, {"--once"}).status, 0);
+  const uint32_t t = Minutes(now);
+  ExpectRun(RecordMinutes(dir_.Read(base + "-srec.dat"), false), t - 149, t, 1, "data file");
+  ExpectRun(RecordMinutes(dir_.Read(base + "-srec.csv"), true), t - 149, t, 1, "CSV");
+}
+
 // A station that does not answer ends its own round with one line; the others go on.
 TEST_F(Collect, ADeadStationFailsAloneAndStatusSaysWhy) {
   uint16_t port;

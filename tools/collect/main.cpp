@@ -103,6 +103,7 @@ unsigned SerialRound(const std::vector<const CollectTarget*>& targets, const Col
     }
     auto port = std::make_unique<vekPort>(entry.com_port, entry.baud_rate, entry.data_bits, entry.stop_bits,
                                           entry.parity, entry.hand_shake);
+    port->device_path = ComDevicePath(entry.com_port);
     the_port = port.get();
     if (port->PortInit() != 0) {
       for (; i < end; ++i) {
