@@ -17,6 +17,7 @@
 #include "collect_config.h"
 #include "collect_files.h"
 #include "instrument/rec_parse.h"
+#include "links/port.h"
 #include "settings/directory.h"
 #include "sim_simulator.h"
 #include "test_support.h"
@@ -217,6 +218,28 @@ TEST_F(Collect, SerialLocationAddressesInTurn) {
   const uint32_t t = Minutes(now);
   for (const char* base : {"Quay-5", "Quay-7"})
     ExpectRun(RecordMinutes(dir_.Read(std::string(base) + "-srec.dat"), false), t - 11, t, 1, base);
+}
+
+// A line that a running tavox holds (its lock on the device) is skipped with the reason.
+TEST_F(Collect, SerialLineHeldByTavoxIsSkipped) {
+  sim::InstrumentChoice a;
+  std::string error;
+  ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &a, &error)) << error;
+  sim::SerialLine* line = sim_.AddSerial({a});
+  ASSERT_NE(line, nullptr) << sim_.error();
+  vekPort held(1, 9600);
+  held.device_path = line->path();
+  ASSERT_EQ(held.PortInit(), 0);  // what tavox does when it opens the line
+  dir_.Write("tavox.ini", "[Ports]\ncom1=" + line->path() +
+                              "\n\n[Collect]\nlocations=Quay\nretries=0\n\n"
+                              "[Directory]\nlocation=Quay\ncom_port=1\npolling_configuration=5\n");
+  const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Quay address 5: skipped: the serial line COM1 cannot be opened: " + line->path() +
+                         " is in use by another program."),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(dir_.Exists("Quay-5-lrec.dat"));
 }
 
 // SIGTERM in the middle of a download: the exchange in progress ends, the files stay whole and

@@ -107,8 +107,9 @@ unsigned SerialRound(const std::vector<const CollectTarget*>& targets, const Col
     the_port = port.get();
     if (port->PortInit() != 0) {
       for (; i < end; ++i) {
-        CollectLog(LogLevel::kError, targets[i]->name, "the serial line COM%d (%s) cannot be opened", entry.com_port,
-                   ComDevicePath(entry.com_port).c_str());
+        // A line a running tavox holds is locked: skipped this round, tried again the next.
+        CollectLog(LogLevel::kError, targets[i]->name, "skipped: the serial line COM%d cannot be opened: %s",
+                   entry.com_port, port->open_error.empty() ? ComDevicePath(entry.com_port).c_str() : port->open_error.c_str());
         ++failed;
       }
     } else {
