@@ -161,45 +161,6 @@ TEST_F(Collect, ThreeRoundsGiveEveryRecordOnce) {
       << status.out;
 }
 
-// Killed in the middle of its first download, the next round fills in the rest.
-TEST_F(Collect, KillMidDownloadThenARoundLeavesNoGapNoRepeat) {
-  uint16_t port;
-  auto instrument = AddInstrument(&port);
-  const time_t now = LocalTime(2026, 7, 3, 14, 7);
-  instrument->PinClock(now);
-  sim::Faults slow;
-  slow.delay_ms = 150;
-  instrument->SetFaults(slow);
-  WriteIni("tcpip=" + Address(port) + "\nstores=short\nfirst_records=150\n");
-  const std::string base = "127.0.0.1_" + std::to_string(port);
-
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    EndWithParent(parent);
-    execl(TAVOX_COLLECT, TAVOX_COLLECT, "--once", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ChildGuard child(pid);
-  ASSERT_TRUE(WaitUntil([&] { return RecordMinutes(dir_.Read(base + "-srec.dat"), false).size() >= 20; }, 60000));
-  kill(pid, SIGKILL);
-  int status = 0;
-  child.Wait(&status);
-  const size_t written = RecordMinutes(dir_.Read(base + "-srec.dat"), false).size();
-  EXPECT_LT(written, 150u) << "the download should still have been running";
-
-  instrument->SetFaults({});
-  const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const uint32_t t = Minutes(now);
-  ExpectRun(RecordMinutes(dir_.Read(base + "-srec.dat"), false), t - 149, t, 1, "data file");
-  ExpectRun(RecordMinutes(dir_.Read(base + "-srec.csv"), true), t - 149, t, 1, "CSV");
-  for (const char* suffix : {"-srec.dat", "-srec.csv"}) {
-    const std::string text = dir_.Read(base + suffix);
-    EXPECT_EQ(text.back(), '\n') << suffix;
-  }
-}
-
 // The addresses of a dialing-directory location, in turn on its serial line.
 TEST_F(Collect, SerialLocationAddressesInTurn) {
   sim::InstrumentChoice a, b;
@@ -242,9 +203,19 @@ TEST_F(Collect, SerialLineHeldByTavoxIsSkipped) {
   EXPECT_FALSE(dir_.Exists("Quay-5-lrec.dat"));
 }
 
-// SIGTERM in the middle of a download: the exchange in progress ends, the files stay whole and
-// the next round goes on from there.
-TEST_F(Collect, TermEndsAfterTheExchangeWithFilesWhole) {
+// Stopped in the middle of its first download, by SIGKILL (a crash, a power cut) or by SIGTERM
+// (which ends after the exchange in progress): the files hold whole lines only, and the next
+// round fills in the rest, no record missing, none twice.
+struct Interruption {
+  int signal;
+  const char* mode;  // the interrupted run's option: --once, or none for the schedule
+  int exit_status;   // -1: killed
+};
+
+class CollectInterrupted : public Collect, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(CollectInterrupted, NextRoundLeavesNoGapNoRepeat) {
+  const Interruption how = GetParam();
   uint16_t port;
   auto instrument = AddInstrument(&port);
   const time_t now = LocalTime(2026, 7, 3, 14, 7);
@@ -259,24 +230,31 @@ TEST_F(Collect, TermEndsAfterTheExchangeWithFilesWhole) {
   const pid_t pid = fork();
   if (pid == 0) {
     EndWithParent(parent);
-    execl(TAVOX_COLLECT, TAVOX_COLLECT, static_cast<char*>(nullptr));
+    execl(TAVOX_COLLECT, TAVOX_COLLECT, how.mode, static_cast<char*>(nullptr));
     _exit(127);
   }
   ChildGuard child(pid);
   ASSERT_TRUE(WaitUntil([&] { return RecordMinutes(dir_.Read(base + "-srec.dat"), false).size() >= 20; }, 60000));
-  kill(pid, SIGTERM);
+  kill(pid, how.signal);
   int status = 0;
   ASSERT_EQ(child.Wait(&status), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadCollectState(dir_.File(base + "-srec.state")).last_error, "stopped before the download ended");
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, how.exit_status);
+  EXPECT_LT(RecordMinutes(dir_.Read(base + "-srec.dat"), false).size(), 150u) << "the download should still have run";
+  if (how.signal == SIGTERM)
+    EXPECT_EQ(ReadCollectState(dir_.File(base + "-srec.state")).last_error, "stopped before the download ended");
 
   instrument->SetFaults({});
-  ASSERT_EQ(RunTool(TAVOX_COLLECT, {"--once"}).status, 0);
+  const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
+  ASSERT_EQ(run.status, 0) << run.err;
   const uint32_t t = Minutes(now);
   ExpectRun(RecordMinutes(dir_.Read(base + "-srec.dat"), false), t - 149, t, 1, "data file");
   ExpectRun(RecordMinutes(dir_.Read(base + "-srec.csv"), true), t - 149, t, 1, "CSV");
+  for (const char* suffix : {"-srec.dat", "-srec.csv"}) EXPECT_EQ(dir_.Read(base + suffix).back(), '\n') << suffix;
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, CollectInterrupted,
+                         ::testing::Values(Interruption{SIGKILL, "--once", -1}, Interruption{SIGTERM, nullptr, 0}),
+                         [](const auto& info) { return std::string(info.param.signal == SIGKILL ? "Kill" : "Term"); });
 
 // A station that does not answer ends its own round with one line; the others go on.
 TEST_F(Collect, ADeadStationFailsAloneAndStatusSaysWhy) {
