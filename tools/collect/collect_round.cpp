@@ -130,6 +130,18 @@ std::string StateFileName(const CollectTarget& target, bool long_recs) {
   return target.base + (long_recs ? "-lrec.state" : "-srec.state");
 }
 
+void NoteFailure(const CollectTarget& target, const CollectConfig& config, const std::string& error) {
+  for (const bool is_long : {true, false}) {
+    if (is_long ? !config.long_recs : !config.short_recs) continue;
+    const std::string path = DataFilePath(StateFileName(target, is_long));
+    CollectState state = ReadCollectState(path);
+    state.last_error = error;
+    state.last_round = NowText();
+    std::string why;
+    if (!WriteCollectState(path, state, &why)) CollectLog(LogLevel::kError, target.name, "%s", why.c_str());
+  }
+}
+
 std::string CollectInstrument(const CollectTarget& target, const CollectConfig& config, const std::atomic<bool>& stop) {
   vekInst::Setup setup = vekInst::SetupFromPreferences();
   setup.link = target.kind == CollectTarget::Kind::kTcpip ? vekInst::Setup::Link::kTcpip : vekInst::Setup::Link::kSerial;

@@ -13,6 +13,10 @@ class vekInst;
 // one, is open already (the_port). → "" when the round went well, else why it did not.
 std::string CollectInstrument(const CollectTarget& target, const CollectConfig& config, const std::atomic<bool>& stop);
 
+// Notes in the state files of the instrument's stores that its round failed, and why; the
+// last record fetched stays as it was.
+void NoteFailure(const CollectTarget& target, const CollectConfig& config, const std::string& error);
+
 // The files of one store of an instrument, in the working directory.
 std::string DataFileName(const CollectTarget& target, bool long_recs);
 std::string StateFileName(const CollectTarget& target, bool long_recs);

@@ -276,6 +276,7 @@ TEST_F(Collect, ADeadStationFailsAloneAndStatusSaysWhy) {
   EXPECT_NE(run.err.find(Address(dead) + ": no answer; giving up until the next round"), std::string::npos) << run.err;
   EXPECT_EQ(RecordMinutes(dir_.Read("127.0.0.1_" + std::to_string(port) + "-lrec.dat"), false).size(), 5u);
   const ToolRun status = RunTool(TAVOX_COLLECT, {"--status"});
-  EXPECT_NE(status.out.find(Address(dead) + "\tlong\tlast record: none"), std::string::npos) << status.out;
+  EXPECT_NE(status.out.find(Address(dead) + "\tlong\tlast record: none\tlast error: no answer"), std::string::npos)
+      << status.out;
 }
 }  // namespace

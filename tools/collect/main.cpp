@@ -79,6 +79,7 @@ bool VisitWithRetries(const CollectTarget& target, const CollectConfig& config) 
     }
     if (attempt >= config.retries) {
       CollectLog(LogLevel::kError, target.name, "%s; giving up until the next round", error.c_str());
+      NoteFailure(target, config, error);
       return false;
     }
     const auto delay = std::chrono::seconds(5) * (1u << attempt);
@@ -97,8 +98,11 @@ unsigned SerialRound(const std::vector<const CollectTarget*>& targets, const Col
     while (end < targets.size() && targets[end]->slot == slot) ++end;
     const DirectoryEntry& entry = *dialing_directory[slot];
     if (entry.modem_flag) {
-      for (; i < end; ++i) CollectLog(LogLevel::kError, targets[i]->name, "modem locations are not collected");
-      failed += static_cast<unsigned>(end - i);
+      for (; i < end; ++i) {
+        CollectLog(LogLevel::kError, targets[i]->name, "modem locations are not collected");
+        NoteFailure(*targets[i], config, "modem locations are not collected");
+        ++failed;
+      }
       continue;
     }
     auto port = std::make_unique<vekPort>(entry.com_port, entry.baud_rate, entry.data_bits, entry.stop_bits,
@@ -108,8 +112,10 @@ unsigned SerialRound(const std::vector<const CollectTarget*>& targets, const Col
     if (port->PortInit() != 0) {
       for (; i < end; ++i) {
         // A line a running tavox holds is locked: skipped this round, tried again the next.
-        CollectLog(LogLevel::kError, targets[i]->name, "skipped: the serial line COM%d cannot be opened: %s",
-                   entry.com_port, port->open_error.empty() ? ComDevicePath(entry.com_port).c_str() : port->open_error.c_str());
+        const std::string why = "skipped: the serial line COM" + std::to_string(entry.com_port) + " cannot be opened: " +
+                                (port->open_error.empty() ? ComDevicePath(entry.com_port) : port->open_error);
+        CollectLog(LogLevel::kError, targets[i]->name, "%s", why.c_str());
+        NoteFailure(*targets[i], config, why);
         ++failed;
       }
     } else {
