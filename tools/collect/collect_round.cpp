@@ -47,6 +47,7 @@ struct GrowingFile {
     return error.empty();
   }
   bool needs_header = false;
+  unsigned appended = 0;  // record lines this round
 };
 
 std::string StoreWord(bool long_recs) { return long_recs ? "long records" : "short records"; }
@@ -58,6 +59,7 @@ bool AppendNewer(GrowingFile& out, const RecordSet& sorted, const std::function<
   if (first >= sorted.count) return true;
   if (!out.Write(rows(first, sorted.count - first))) return false;
   out.newest = sorted.minutes[sorted.count - 1];
+  out.appended += sorted.count - first;
   return true;
 }
 
@@ -80,14 +82,6 @@ std::string CollectStore(vekInst& inst, RecordState& state, RecordSet& recs, con
   // The older of the two files decides where the load starts; each takes only what it lacks.
   std::optional<uint32_t> from = data.newest;
   if (csv.newest && (!from || *csv.newest < *from)) from = csv.newest;
-  if (from) {
-    request.start_time = MinuteText(*from);
-    request.length = kUnbounded;
-  } else {
-    request.start_rec = static_cast<int>(config.first_records) - 1;
-    request.length = config.first_records;
-  }
-  const std::optional<uint32_t> had = data.newest;
 
   RecordHooks hooks;
   hooks.cancelled = [&] { return stop.load() || !data.error.empty() || !csv.error.empty(); };
@@ -100,15 +94,26 @@ std::string CollectStore(vekInst& inst, RecordState& state, RecordSet& recs, con
     if (!AppendNewer(data, sorted, [&](unsigned a, unsigned n) { return DataFileRows(inst, sorted, a, n); })) return;
     AppendNewer(csv, sorted, [&](unsigned a, unsigned n) { return CsvRows(inst, sorted, a, n); });
   };
-  const int result = LRec(inst, state, recs, request, false, hooks);
+  int result = 0;
+  if (!from) {
+    // A new instrument's files begin with the record first_records back, asked for by number
+    // once; the rest comes by time, which records arriving meanwhile cannot shift.
+    request.start_rec = static_cast<int>(config.first_records) - 1;
+    request.length = 1;
+    result = LRec(inst, state, recs, request, false, hooks);
+    from = data.newest;
+  }
+  if (result == 0 && from && !hooks.cancelled()) {
+    request.start_rec = -1;
+    request.start_time = MinuteText(*from);
+    request.length = kUnbounded;
+    result = LRec(inst, state, recs, request, false, hooks);
+  }
 
   std::string error = data.error.empty() ? csv.error : data.error;
   if (!data.file.Commit() && error.empty()) error = data.file.error();
   if (!csv.file.Commit() && error.empty()) error = csv.file.error();
-  unsigned added = 0;
-  for (unsigned r = 0; r < recs.count; ++r)
-    if (!had || recs.minutes[r] > *had) ++added;
-  *fetched = added;
+  *fetched = data.appended;
 
   CollectState saved;
   saved.last_record = data.newest ? IsoDateTime(*data.newest) : "";

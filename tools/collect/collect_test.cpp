@@ -76,6 +76,17 @@ class Collect : public ::testing::Test {
     dir_.Write("tavox.ini", "[Instrument]\ninst_timeout=1000\n\n[Collect]\n" + collect);
   }
   static std::string Address(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+  // tavox-collect in the background, with `option` (or none); the caller guards the child.
+  static pid_t StartCollect(const char* option) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      EndWithParent(parent);
+      execl(TAVOX_COLLECT, TAVOX_COLLECT, option, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
 
   TempWorkDir dir_;
   sim::Simulator sim_;
@@ -161,6 +172,31 @@ TEST_F(Collect, ThreeRoundsGiveEveryRecordOnce) {
       << status.out;
 }
 
+// Records that the instrument makes while a round runs come in that round or the next, once.
+TEST_F(Collect, RecordsArrivingDuringARoundComeOnce) {
+  uint16_t port;
+  auto instrument = AddInstrument(&port);
+  const time_t now = LocalTime(2026, 7, 3, 14, 7);
+  instrument->PinClock(now);
+  sim::Faults slow;
+  slow.delay_ms = 100;
+  instrument->SetFaults(slow);
+  WriteIni("tcpip=" + Address(port) + "\nstores=short\nfirst_records=60\n");
+  const std::string base = "127.0.0.1_" + std::to_string(port);
+  ChildGuard child(StartCollect("--once"));
+  ASSERT_TRUE(WaitUntil([&] { return RecordMinutes(dir_.Read(base + "-srec.dat"), false).size() >= 10; }, 60000));
+  instrument->PinClock(now + 7 * 60);
+  int status = 0;
+  const pid_t pid = child.pid();
+  ASSERT_EQ(child.Wait(&status), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  instrument->SetFaults({});
+  ASSERT_EQ(RunTool(TAVOX_COLLECT, {"--once"}).status, 0);
+  const uint32_t t = Minutes(now);
+  ExpectRun(RecordMinutes(dir_.Read(base + "-srec.dat"), false), t - 59, t + 7, 1, "data file");
+  ExpectRun(RecordMinutes(dir_.Read(base + "-srec.csv"), true), t - 59, t + 7, 1, "CSV");
+}
+
 // The addresses of a dialing-directory location, in turn on its serial line.
 TEST_F(Collect, SerialLocationAddressesInTurn) {
   sim::InstrumentChoice a, b;
@@ -226,13 +262,7 @@ TEST_P(CollectInterrupted, NextRoundLeavesNoGapNoRepeat) {
   WriteIni("tcpip=" + Address(port) + "\nstores=short\nfirst_records=150\n");
   const std::string base = "127.0.0.1_" + std::to_string(port);
 
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    EndWithParent(parent);
-    execl(TAVOX_COLLECT, TAVOX_COLLECT, how.mode, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = StartCollect(how.mode);
   ChildGuard child(pid);
   ASSERT_TRUE(WaitUntil([&] { return RecordMinutes(dir_.Read(base + "-srec.dat"), false).size() >= 20; }, 60000));
   kill(pid, how.signal);
