@@ -76,6 +76,19 @@ class Collect : public ::testing::Test {
     dir_.Write("tavox.ini", "[Instrument]\ninst_timeout=1000\n\n[Collect]\n" + collect);
   }
   static std::string Address(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+  // An instrument at `now` whose every reply waits `delay_ms`, collected for its short records;
+  // *base is where its files' names begin.
+  std::shared_ptr<sim::Instrument> SlowInstrument(time_t now, int delay_ms, unsigned first_records, std::string* base) {
+    uint16_t port;
+    auto instrument = AddInstrument(&port);
+    instrument->PinClock(now);
+    sim::Faults slow;
+    slow.delay_ms = delay_ms;
+    instrument->SetFaults(slow);
+    WriteIni("tcpip=" + Address(port) + "\nstores=short\nfirst_records=" + std::to_string(first_records) + "\n");
+    *base = "127.0.0.1_" + std::to_string(port);
+    return instrument;
+  }
   // tavox-collect in the background, with `option` (or none); the caller guards the child.
   static pid_t StartCollect(const char* option) {
     const pid_t parent = getpid();
@@ -174,15 +187,9 @@ TEST_F(Collect, ThreeRoundsGiveEveryRecordOnce) {
 
 // Records that the instrument makes while a round runs come in that round or the next, once.
 TEST_F(Collect, RecordsArrivingDuringARoundComeOnce) {
-  uint16_t port;
-  auto instrument = AddInstrument(&port);
   const time_t now = LocalTime(2026, 7, 3, 14, 7);
-  instrument->PinClock(now);
-  sim::Faults slow;
-  slow.delay_ms = 100;
-  instrument->SetFaults(slow);
-  WriteIni("tcpip=" + Address(port) + "\nstores=short\nfirst_records=60\n");
-  const std::string base = "127.0.0.1_" + std::to_string(port);
+  std::string base;
+  auto instrument = SlowInstrument(now, 100, 60, &base);
   ChildGuard child(StartCollect("--once"));
   ASSERT_TRUE(WaitUntil([&] { return RecordMinutes(dir_.Read(base + "-srec.dat"), false).size() >= 10; }, 60000));
   instrument->PinClock(now + 7 * 60);
@@ -252,15 +259,9 @@ class CollectInterrupted : public Collect, public ::testing::WithParamInterface<
 
 TEST_P(CollectInterrupted, NextRoundLeavesNoGapNoRepeat) {
   const Interruption how = GetParam();
-  uint16_t port;
-  auto instrument = AddInstrument(&port);
   const time_t now = LocalTime(2026, 7, 3, 14, 7);
-  instrument->PinClock(now);
-  sim::Faults slow;
-  slow.delay_ms = 150;
-  instrument->SetFaults(slow);
-  WriteIni("tcpip=" + Address(port) + "\nstores=short\nfirst_records=150\n");
-  const std::string base = "127.0.0.1_" + std::to_string(port);
+  std::string base;
+  auto instrument = SlowInstrument(now, 150, 150, &base);
 
   const pid_t pid = StartCollect(how.mode);
   ChildGuard child(pid);
