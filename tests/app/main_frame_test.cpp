@@ -149,7 +149,12 @@ TEST_F(MainFrame, OpeningMenusChangesNoSetting) {
       frame->PrepareMenus();
     }
     SavePreferences("after.ini");
-    EXPECT_EQ(dir.Read("before.ini"), dir.Read("after.ini")) << int(st.tcpip) << int(st.esc) << st.window;
+    // The files' first lines say when they were written; the settings follow.
+    const auto settings = [this](const char* name) {
+      const std::string text = dir.Read(name);
+      return text.substr(text.find("\n["));
+    };
+    EXPECT_EQ(settings("before.ini"), settings("after.ini")) << int(st.tcpip) << int(st.esc) << st.window;
   }
 }
 
