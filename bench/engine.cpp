@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "cpu_time.h"
+#include "timer_lateness.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,18 +32,7 @@ struct Lateness {
 
 // Runs the event loop for `seconds` with a 10 ms timer and returns how late its ticks were.
 Lateness MeasureTimer(int seconds, const std::function<void()>& each_second) {
-  std::vector<double> late;
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = clock.nsecsElapsed();
-  QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    late.push_back(std::max(0.0, (now - last) / 1e6 - 10.0));
-    last = now;
-  });
-  tick.start(10);
+  TickLateness ticks;
   QTimer second;
   if (each_second) {
     QObject::connect(&second, &QTimer::timeout, each_second);
@@ -51,7 +41,7 @@ Lateness MeasureTimer(int seconds, const std::function<void()>& each_second) {
   }
   QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
   QCoreApplication::exec();
-  std::sort(late.begin(), late.end());
+  const std::vector<double> late = ticks.Stop();
   Lateness l;
   if (!late.empty()) {
     l.max_ms = late.back();

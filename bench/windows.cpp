@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "cpu_time.h"
+#include "timer_lateness.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,20 +60,9 @@ bool RunUntil(const std::function<bool()>& done, int limit_ms) {
 
 // A 10 ms timer on the window thread for `seconds`: its lateness in `late` (sorted).
 void TimeTimer(int seconds, std::vector<double>& late) {
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = clock.nsecsElapsed();
-  QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    late.push_back(std::max(0.0, (now - last) / 1e6 - 10.0));
-    last = now;
-  });
-  tick.start(10);
+  TickLateness ticks;
   RunFor(seconds * 1000);
-  tick.stop();
-  std::sort(late.begin(), late.end());
+  late = ticks.Stop();
 }
 
 // The simulator with a serial line of `list`; the line's device path, or empty.

@@ -17,12 +17,7 @@ namespace {
 
 class ExitQuestion : public Windows {
  protected:
-  vekInstDialog* Open() {
-    prefs.inst_dialog_size = vekFull;
-    Line("nox:5");
-    Poll({5, -1});
-    return WindowsOpen().size() == 1 ? WindowsOpen()[0] : nullptr;
-  }
+  vekInstDialog* Open() { return OpenFullWindow(); }
 };
 
 // What the desktop would be asked to open, and whether it can.

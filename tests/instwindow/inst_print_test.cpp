@@ -17,12 +17,7 @@ namespace {
 
 class InstPrint : public Windows {
  protected:
-  vekInstDialog* Open() {
-    prefs.inst_dialog_size = vekFull;
-    Line("nox:5");
-    Poll({5, -1});
-    return WindowsOpen().size() == 1 ? WindowsOpen()[0] : nullptr;
-  }
+  vekInstDialog* Open() { return OpenFullWindow(); }
   std::unique_ptr<QPrinter> Pdf(const std::string& name) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);

@@ -88,6 +88,13 @@ class Windows : public testing::Test {
     prefs.tcpip_addr = addresses;
   }
   std::vector<vekInstDialog*> WindowsOpen() { return frame->Client()->InstrumentWindows(); }
+  // One full window of an analyser at address 5 on the serial line, or null.
+  vekInstDialog* OpenFullWindow() {
+    prefs.inst_dialog_size = vekFull;
+    Line("nox:5");
+    Poll({5, -1});
+    return WindowsOpen().size() == 1 ? WindowsOpen()[0] : nullptr;
+  }
   std::string Status() { return frame->statusBar()->currentMessage().toStdString(); }
   void Poll(const std::vector<int>& list) {
     RunPolling(frame.get(), list);

@@ -18,18 +18,24 @@ bool MakeCertificate(const std::string& dir, const std::string& names) {
   return ok;
 }
 
+// The bridge's settings for a TLS broker started in `dir` with the certificate made there.
+MqttConfig TlsConfig(const Broker& broker, const char* client_id) {
+  MqttConfig config;
+  config.host = "127.0.0.1";
+  config.port = broker.port();
+  config.client_id = client_id;
+  config.prefix = "tavox/tls";
+  config.tls = true;
+  return config;
+}
+
 TEST(MqttTls, AnUntrustedCertificateIsNamedInTheMessage) {
   TempWorkDir dir;
   ASSERT_TRUE(MakeCertificate(dir.path(), "DNS:broker.invalid"));
   Broker broker(dir.path());
   broker.UseTls(dir.path() + "cert.pem", dir.path() + "key.pem");
   ASSERT_TRUE(broker.Start());
-  MqttConfig config;
-  config.host = "127.0.0.1";
-  config.port = broker.port();
-  config.client_id = "tls";
-  config.prefix = "tavox/tls";
-  config.tls = true;
+  MqttConfig config = TlsConfig(broker, "tls");
   config.max_backoff_s = 1;
 
   struct Case {
@@ -69,12 +75,7 @@ TEST(MqttTls, ATrustedCertificateConnects) {
   Broker broker(dir.path());
   broker.UseTls(dir.path() + "cert.pem", dir.path() + "key.pem");
   ASSERT_TRUE(broker.Start());
-  MqttConfig config;
-  config.host = "127.0.0.1";
-  config.port = broker.port();
-  config.client_id = "tls-ok";
-  config.prefix = "tavox/tls";
-  config.tls = true;
+  MqttConfig config = TlsConfig(broker, "tls-ok");
   config.ca_file = dir.path() + "cert.pem";
   std::string why;
   EXPECT_EQ(MqttBridge::TestConnection(config, 10000, why), 0) << why;

@@ -26,6 +26,19 @@ constexpr time_t kNow = 1783087500;  // 3 July 2026, the instruments' clock
 
 // A simulated instrument identified and interrogated as a window has it, with its traffic
 // logged so the test sees every command.
+// A request for `length` long records from the local time `from`, as Load Records makes it.
+LoadRequest LongRecordsFrom(time_t from, unsigned length) {
+  struct tm t;
+  localtime_r(&from, &t);
+  char text[32];
+  strftime(text, sizeof text, "%H:%M %m-%d-%y", &t);
+  LoadRequest r;
+  r.start_time = text;
+  r.length = length;
+  r.long_recs = true;
+  return r;
+}
+
 struct Loader {
   explicit Loader(const std::string& choice, Via via = Via::kTcp) : t(via, choice) {
     t.instrument->PinClock(kNow);
@@ -146,14 +159,8 @@ TEST(RecordLoading, ByTimeEndsWithAShortChunk) {
   // Seven records at or after 12:15 two hours back... counted from the pinned clock.
   const time_t newest = l.t.instrument->RecordTime(true, 0);
   const time_t from = newest - 16 * 900;  // record 16: the chunks bring 16..7, 7..0 (8 new), then stop
-  struct tm t;
-  localtime_r(&from, &t);
-  char text[32];
-  strftime(text, sizeof text, "%H:%M %m-%d-%y", &t);
-  LoadRequest r;
-  r.start_time = text;
-  r.length = 100;
-  r.long_recs = true;
+  const LoadRequest r = LongRecordsFrom(from, 100);
+  const std::string text = *r.start_time;
   EXPECT_EQ(LoadRecords(*l.t.inst, l.state, r, l.hooks), 0);
   const std::vector<std::string> commands = l.RecordCommands();
   ASSERT_EQ(commands.size(), 2u);
@@ -380,15 +387,7 @@ TEST(RecordLoading, ADownloadOnAFullDiskLeavesTheOldFile) {
 TEST(RecordLoading, ByTimeReturnsTheCountAsked) {
   Loader l("nox");
   const time_t newest = l.t.instrument->RecordTime(true, 0);
-  const time_t from = newest - 100 * 900;
-  struct tm t;
-  localtime_r(&from, &t);
-  char text[32];
-  strftime(text, sizeof text, "%H:%M %m-%d-%y", &t);
-  LoadRequest r;
-  r.start_time = text;
-  r.length = 50;
-  r.long_recs = true;
+  const LoadRequest r = LongRecordsFrom(newest - 100 * 900, 50);
   EXPECT_EQ(LoadRecords(*l.t.inst, l.state, r, l.hooks), 0);
   // Chunks of ten; each after the first asks again for the last record it has.
   const std::vector<std::string> commands = l.RecordCommands();
