@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QAbstractSpinBox>
@@ -178,13 +177,8 @@ void vekMainFrame::AddStandardShortcuts() {
   actions_.at(CM_EXIT)->setShortcuts({QKeySequence("Alt+F4"), QKeySequence("Ctrl+Q")});
   actions_.at(CM_FILEPRINT)->setShortcut(QKeySequence("Ctrl+P"));
   actions_.at(CM_HELP)->setShortcut(QKeySequence("F1"));
-  // Window keys without a menu item of their own: they act on the instrument windows and console.
-  auto* close_window = new QAction("Close Window", this);
-  close_window->setObjectName("closeWindow");
-  close_window->setShortcuts({QKeySequence("Ctrl+W"), QKeySequence("Ctrl+F4")});
-  connect(close_window, &QAction::triggered, this, [this] {
-    if (QMdiSubWindow* w = client_->activeSubWindow()) w->close();
-  });
+  // Window keys without a menu item of their own (Ctrl+W and Ctrl+F4 come with every child
+  // frame's own menu).
   auto* next_window = new QAction("Next Window", this);
   next_window->setObjectName("nextWindow");
   next_window->setShortcut(QKeySequence("Ctrl+Tab"));
@@ -193,7 +187,7 @@ void vekMainFrame::AddStandardShortcuts() {
   previous_window->setObjectName("previousWindow");
   previous_window->setShortcut(QKeySequence("Ctrl+Shift+Tab"));
   connect(previous_window, &QAction::triggered, client_, &QMdiArea::activatePreviousSubWindow);
-  for (QAction* a : {close_window, next_window, previous_window}) {
+  for (QAction* a : {next_window, previous_window}) {
     a->setShortcutContext(Qt::WindowShortcut);
     addAction(a);
   }

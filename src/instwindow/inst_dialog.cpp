@@ -155,7 +155,9 @@ void vekInstDialog::BuildPanel(QWidget* panel, bool wide) {
   stack->addWidget(screen_bitmap_);
   stack->setCurrentWidget(family_ ? static_cast<QWidget*>(screen_bitmap_) : display_text_);
   const int scale = size == vekSmall ? 1 : 2;
-  display->setMinimumSize(family_ ? QSize(160 * scale, 120 * scale) : QSize(200 + 60 * scale, 40 + 20 * scale));
+  // Large text wants more room than Medium, whatever fonts are installed.
+  const int text_scale = size == vekLarge ? 3 : scale;
+  display->setMinimumSize(family_ ? QSize(160 * scale, 120 * scale) : QSize(200 + 60 * text_scale, 40 + 20 * text_scale));
   // The picture itself gets its full size; the frame's border comes on top.
   if (family_) screen_bitmap_->setMinimumSize(kScreenWidth * scale / 2, kScreenHeight * scale / 2);
   display->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
