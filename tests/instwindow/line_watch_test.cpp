@@ -79,6 +79,7 @@ TEST_F(Windows, DroppedConnectionIsRetriedAndTheWindowResumes) {
 // link's state and its last exchange.
 TEST_F(Windows, AStoppedInstrumentsWindowIsGreyedWithTheTimeOfItsLastReading) {
   prefs.inst_dialog_size = vekFull;
+  frame->resize(1280, 1024);
   TcpInstruments("nox", 1);
   CmTcpConnect(frame.get());
   ASSERT_TRUE(WaitUntil([&] { return WindowsOpen().size() == 1; }, 30000));
