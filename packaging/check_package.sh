@@ -14,7 +14,8 @@ for f in /usr/bin/tavox /usr/bin/tavox-cmd /usr/bin/tavox-dde /usr/bin/tavox-sim
          /usr/share/doc/tavox/changelog.gz \
          /usr/share/doc/tavox/copyright /usr/share/doc/tavox/examples/70-tavox-serial-adapters.rules \
          /usr/share/man/man1/tavox.1.gz /usr/share/man/man1/tavox-cmd.1.gz \
-         /usr/share/man/man1/tavox-dde.1.gz /usr/share/man/man1/tavox-sim.1.gz; do
+         /usr/share/man/man1/tavox-dde.1.gz /usr/share/man/man1/tavox-sim.1.gz \
+         /usr/bin/tavox-collect /usr/share/man/man1/tavox-collect.1.gz /usr/lib/systemd/user/tavox-collect.service; do
   grep -qxF "$f" <<<"$files" || bad "$f is not in the package"
 done
 for size in 16 22 24 32 48 64 128 256; do

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -81,25 +82,30 @@ std::string CsvFileName(const std::string& data_file_name) {
   return data_file_name.substr(0, dot) + ".csv";
 }
 
-std::string RecordsCsv(const vekInst& inst, const RecordSet& recs) {
-  // The flag column as the data file has it: column 0 for instruments that describe their
-  // layouts, else the column titled "flags".
-  int flag_column = -1;
-  if (inst.layout_capable) {
-    flag_column = 0;
-  } else {
-    for (unsigned c = 0; c < recs.Columns() && recs.HasTitle(c); ++c)
-      if (IsFlags(recs.titles[c])) {
-        flag_column = static_cast<int>(c);
-        break;
-      }
-  }
+namespace {
+// The flag column as the data file has it: column 0 for instruments that describe their
+// layouts, else the column titled "flags".
+int FlagColumn(const vekInst& inst, const RecordSet& recs) {
+  if (inst.layout_capable) return 0;
+  for (unsigned c = 0; c < recs.Columns() && recs.HasTitle(c); ++c)
+    if (IsFlags(recs.titles[c])) return static_cast<int>(c);
+  return -1;
+}
+}  // namespace
+
+std::string CsvHeaderRow(const RecordSet& recs) {
   std::string out = "Date and time,Flags";
   for (unsigned c = 0; c < recs.Columns() && recs.HasTitle(c); ++c)
     if (!IsFlags(recs.titles[c])) out += "," + TitleField(recs.titles[c]);
   out += "\n";
+  return out;
+}
+
+std::string CsvRows(const vekInst& inst, const RecordSet& recs, unsigned first, unsigned n) {
+  const int flag_column = FlagColumn(inst, recs);
+  std::string out;
   const unsigned rows = std::min<size_t>(recs.count, recs.minutes.size());
-  for (unsigned r = 0; r < rows; ++r) {
+  for (unsigned r = first; r < rows && r - first < n; ++r) {
     out += IsoDateTime(recs.minutes[r]);
     out += ",";
     if (flag_column >= 0 && r < recs.data[flag_column].size()) {
@@ -113,6 +119,10 @@ std::string RecordsCsv(const vekInst& inst, const RecordSet& recs) {
     out += "\n";
   }
   return out;
+}
+
+std::string RecordsCsv(const vekInst& inst, const RecordSet& recs) {
+  return CsvHeaderRow(recs) + CsvRows(inst, recs, 0, recs.count);
 }
 
 int WriteRecordsCsv(const vekInst& inst, const RecordSet& recs, const std::string& name) {

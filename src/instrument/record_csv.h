@@ -11,6 +11,9 @@ class vekInst;
 // and the values. Fields holding a comma, a quote or a line end are quoted; a title that a
 // spreadsheet would take for a formula is written as text.
 std::string RecordsCsv(const vekInst& inst, const RecordSet& recs);
+// Its two parts, for a file that grows: the header row, and rows first .. first + n - 1.
+std::string CsvHeaderRow(const RecordSet& recs);
+std::string CsvRows(const vekInst& inst, const RecordSet& recs, unsigned first, unsigned n);
 
 // The CSV file beside a data file: its name with the extension ".csv" in place of its own.
 std::string CsvFileName(const std::string& data_file_name);

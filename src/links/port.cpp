@@ -52,10 +52,12 @@ int vekPort::PortInit() {
   if (com_port != open_port || !port_open || !link_open || (link && link->Lost())) {
     Release();
     open_port = -1;
+    open_error.clear();
     int index = com_port >= 1 && com_port <= 8 ? com_port - 1 : 0;
     auto dev = std::make_unique<SerialDevice>();
     int r = dev->Open(index, kOpenRxQueue, kOpenTxQueue, device_path);
     if (r < 0) {
+      open_error = dev->error_detail();
       ErrorMsg("Failed to open COM%d (port).", com_port);
       ErrorMsg("%s", dev->error_detail().c_str());
       return -1;

@@ -53,6 +53,8 @@ class vekPort : public LineSettings {
   DataFormat* data_format = nullptr;     // borrowed from the link
   LineStatus* line_status = nullptr;     // borrowed from the link
   int open_port = -1;
+  // Why the last PortInit could not open the device ("... is in use by another program.").
+  std::string open_error;
 
  private:
   void Release();

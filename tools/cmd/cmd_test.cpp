@@ -12,57 +12,14 @@
 #include <vector>
 
 #include "inst_peers.h"
+#include "tool_run.h"
 
 extern char** environ;
 
 namespace {
-struct CmdRun {
-  int status = -1;
-  std::string out, err;
-};
+using CmdRun = ToolRun;
 
-CmdRun Cmd(std::vector<std::string> args) {
-  args.insert(args.begin(), TAVOX_CMD);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2], err[2];
-  CmdRun run;
-  if (pipe(out) != 0 || pipe(err) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, err[0]);
-  pid_t pid;
-  int spawned = posix_spawn(&pid, TAVOX_CMD, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  close(err[1]);
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* into[2] = {&run.out, &run.err};
-  int open_pipes = 2;
-  while (spawned == 0 && open_pipes > 0 && poll(fds, 2, 20000) > 0) {
-    for (int i = 0; i < 2; i++) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        into[i]->append(buf, static_cast<size_t>(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        open_pipes--;
-      }
-    }
-  }
-  for (pollfd& p : fds)
-    if (p.fd >= 0) close(p.fd);
-  int status = 0;
-  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  return run;
-}
+CmdRun Cmd(std::vector<std::string> args) { return RunTool(TAVOX_CMD, std::move(args)); }
 
 std::string Tcp(const LoopbackPeer& peer) { return "127.0.0.1:" + std::to_string(peer.port()); }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/user_questions.h"
+#include "base/stderr_questions.h"
 #include "base/version_table.h"
 #include "instrument/inst.h"
 #include "links/esc8832.h"
@@ -54,17 +54,6 @@ const char kUsage[] =
     "  tavox-cmd -s /dev/ttyUSB0 -a 5 \"Set Mode Remote\" \"NO\"\n"
     "  tavox-cmd -t 192.0.2.10:9000 --identify\n"
     "  tavox-cmd -t 192.0.2.10 --records lrec 99 100 > last-100-long-records.txt\n";
-
-// Messages of the protocol code go to stderr as they are: no windows here.
-class StderrQuestions : public UserQuestions {
- public:
-  int MessageBox(const std::string& text, const std::string&, MsgButtons, MsgIcon) override {
-    fprintf(stderr, "%s\n", text.c_str());
-    return IDOK;
-  }
-  bool InputLine(const std::string&, const std::string&, std::string&) override { return false; }
-  bool ChooseFile(FileChoice&) override { return false; }
-};
 
 // Reply text for a terminal: line end left off, control bytes shown as \xNN.
 std::string Printable(const char* text) {

@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tavox-collect run as a service runs it, against instruments of the simulator in this process
+// whose clock the test moves.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "collect_config.h"
+#include "collect_files.h"
+#include "instrument/rec_parse.h"
+#include "links/port.h"
+#include "settings/directory.h"
+#include "sim_simulator.h"
+#include "test_support.h"
+#include "tool_run.h"
+
+namespace {
+time_t LocalTime(int year, int month, int day, int hour, int minute) {
+  struct tm t{};
+  t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day, t.tm_hour = hour, t.tm_min = minute;
+  t.tm_isdst = -1;
+  return mktime(&t);
+}
+
+// The minute counts of a data file's (or CSV's) record lines, in file order.
+std::vector<uint32_t> RecordMinutes(const std::string& text, bool csv) {
+  std::vector<uint32_t> minutes;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto m = csv ? NewestCsvLine(line + "\n") : NewestDataLine(line + "\n");
+    if (m) minutes.push_back(*m);
+  }
+  return minutes;
+}
+
+// Every record exactly once, `step` minutes apart, from `first` to `last`.
+void ExpectRun(const std::vector<uint32_t>& minutes, uint32_t first, uint32_t last, uint32_t step, const char* what) {
+  ASSERT_FALSE(minutes.empty()) << what;
+  EXPECT_EQ(minutes.front(), first) << what;
+  EXPECT_EQ(minutes.back(), last) << what;
+  for (size_t i = 1; i < minutes.size(); ++i) ASSERT_EQ(minutes[i] - minutes[i - 1], step) << what << " line " << i;
+}
+
+uint32_t Minutes(time_t when) {
+  struct tm t;
+  localtime_r(&when, &t);
+  return MinuteCount(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min);
+}
+
+class Collect : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TAVOX", dir_.path().c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(sim::ParseInstrumentChoice("nox", &choice_, &error)) << error;
+  }
+  void TearDown() override { unsetenv("TAVOX"); }
+
+  std::shared_ptr<sim::Instrument> AddInstrument(uint16_t* port) {
+    sim::NetEndpoint* endpoint = sim_.AddTcp(choice_);
+    EXPECT_NE(endpoint, nullptr) << sim_.error();
+    *port = endpoint->port();
+    return endpoint->instruments()[0];
+  }
+  void WriteIni(const std::string& collect) {
+    dir_.Write("tavox.ini", "[Instrument]\ninst_timeout=1000\n\n[Collect]\n" + collect);
+  }
+  static std::string Address(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+  // An instrument at `now` whose every reply waits `delay_ms`, collected for its short records;
+  // *base is where its files' names begin.
+  std::shared_ptr<sim::Instrument> SlowInstrument(time_t now, int delay_ms, unsigned first_records, std::string* base) {
+    uint16_t port;
+    auto instrument = AddInstrument(&port);
+    instrument->PinClock(now);
+    sim::Faults slow;
+    slow.delay_ms = delay_ms;
+    instrument->SetFaults(slow);
+    WriteIni("tcpip=" + Address(port) + "\nstores=short\nfirst_records=" + std::to_string(first_records) + "\n");
+    *base = "127.0.0.1_" + std::to_string(port);
+    return instrument;
+  }
+  // tavox-collect in the background, with `option` (or none); the caller guards the child.
+  static pid_t StartCollect(const char* option) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      EndWithParent(parent);
+      execl(TAVOX_COLLECT, TAVOX_COLLECT, option, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+
+  TempWorkDir dir_;
+  sim::Simulator sim_;
+  sim::InstrumentChoice choice_;
+};
+
+TEST(CollectConfigTest, BadEntriesNameKeyValueAndReason) {
+  struct Case {
+    const char* line;
+    const char* expected;
+  } cases[] = {
+      {"interval=0", "interval=0: must be a whole number of minutes, 1..1440"},
+      {"interval=15min", "interval=15min: must be"},
+      {"retries=11", "retries=11: must be a whole number, 0..10"},
+      {"stores=all", "stores=all: must be long, short or both"},
+      {"tcpip=127.0.0.1:99999", "\"127.0.0.1:99999\" is not host or host:port"},
+      {"first_records=0", "first_records=0: must be"},
+      {"colour=red", "colour=red: unknown key"},
+      {"just words", "not a key=value line"},
+  };
+  for (const Case& c : cases) {
+    CollectConfig config;
+    const std::string problem = ParseCollectSection(std::string("[Collect]\n") + c.line + "\n", config);
+    EXPECT_NE(problem.find(c.expected), std::string::npos) << c.line << " gave: " << problem;
+  }
+  // Keys of other sections are not ours; ours are read without regard to case.
+  CollectConfig config;
+  EXPECT_EQ(ParseCollectSection("[General]\ninterval=0\n[Collect]\nInterval=30\nstores=Both\n", config), "");
+  EXPECT_EQ(config.interval_minutes, 30u);
+  EXPECT_TRUE(config.long_recs && config.short_recs);
+
+  ClearDirectory();
+  config = {};
+  ASSERT_EQ(ParseCollectSection("[Collect]\nlocations=Nowhere\n", config), "");
+  std::vector<CollectTarget> targets;
+  EXPECT_NE(CollectTargets(config, targets).find("locations=Nowhere: no location of that name"), std::string::npos);
+}
+
+TEST(CollectFilesTest, NewestRecordReadBack) {
+  const std::string data =
+      ";;\n;; x.dat Fri Jul  3 14:05:09 2026\n;;\nTime   Date    Flags\n"
+      "23:58  12-31-26 A 1.0\n00:01  01-01-27 A 2.0\n00:0";  // a torn tail is no record
+  EXPECT_EQ(NewestDataLine(data), MinuteCount(2027, 1, 1, 0, 1));
+  EXPECT_EQ(NewestDataLine(";;\nTime Date\n"), std::nullopt);
+  EXPECT_EQ(NewestCsvLine("Date and time,Flags\n2026-07-03T14:05,A,1\n"), MinuteCount(2026, 7, 3, 14, 5));
+  EXPECT_EQ(MinuteText(MinuteCount(2027, 1, 1, 0, 1)), "00:01 01-01-27");
+  EXPECT_EQ(FileNamePart("../a b/c"), ".._a_b_c");
+  EXPECT_EQ(FileNamePart(".."), "_..");
+}
+
+TEST_F(Collect, RefusesABadEntryAtStart) {
+  WriteIni("tcpip=127.0.0.1:1\ninterval=0\n");
+  const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("[Collect] interval=0: must be a whole number of minutes"), std::string::npos) << run.err;
+}
+
+// Three rounds with the clock moving on, across the year's end: every record once, in order.
+TEST_F(Collect, ThreeRoundsGiveEveryRecordOnce) {
+  uint16_t port;
+  auto instrument = AddInstrument(&port);
+  WriteIni("tcpip=" + Address(port) + "\nstores=both\nfirst_records=25\n");
+  const time_t start = LocalTime(2026, 12, 31, 23, 20);
+  for (int later : {0, 30, 75}) {
+    instrument->PinClock(start + later * 60);
+    const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  const std::string base = "127.0.0.1_" + std::to_string(port);
+  const uint32_t t0 = Minutes(start);
+  ExpectRun(RecordMinutes(dir_.Read(base + "-srec.dat"), false), t0 - 24, t0 + 75, 1, "short data file");
+  ExpectRun(RecordMinutes(dir_.Read(base + "-srec.csv"), true), t0 - 24, t0 + 75, 1, "short CSV");
+  ExpectRun(RecordMinutes(dir_.Read(base + "-lrec.dat"), false), t0 - 5 - 24 * 15, t0 + 70, 15, "long data file");
+  ExpectRun(RecordMinutes(dir_.Read(base + "-lrec.csv"), true), t0 - 5 - 24 * 15, t0 + 70, 15, "long CSV");
+  // One header each: the later rounds only appended.
+  const std::string data = dir_.Read(base + "-srec.dat");
+  EXPECT_EQ(data.find(";; Model"), data.rfind(";; Model"));
+
+  const ToolRun status = RunTool(TAVOX_COLLECT, {"--status"});
+  EXPECT_EQ(status.status, 0);
+  EXPECT_NE(status.out.find(Address(port) + "\tshort\tlast record: 2027-01-01T00:35\tlast error: none"),
+            std::string::npos)
+      << status.out;
+}
+
+// Records that the instrument makes while a round runs come in that round or the next, once.
+TEST_F(Collect, RecordsArrivingDuringARoundComeOnce) {
+  const time_t now = LocalTime(2026, 7, 3, 14, 7);
+  std::string base;
+  auto instrument = SlowInstrument(now, 100, 60, &base);
+  ChildGuard child(StartCollect("--once"));
+  ASSERT_TRUE(WaitUntil([&] { return RecordMinutes(dir_.Read(base + "-srec.dat"), false).size() >= 10; }, 60000));
+  instrument->PinClock(now + 7 * 60);
+  int status = 0;
+  const pid_t pid = child.pid();
+  ASSERT_EQ(child.Wait(&status), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  instrument->SetFaults({});
+  ASSERT_EQ(RunTool(TAVOX_COLLECT, {"--once"}).status, 0);
+  const uint32_t t = Minutes(now);
+  ExpectRun(RecordMinutes(dir_.Read(base + "-srec.dat"), false), t - 59, t + 7, 1, "data file");
+  ExpectRun(RecordMinutes(dir_.Read(base + "-srec.csv"), true), t - 59, t + 7, 1, "CSV");
+}
+
+// The addresses of a dialing-directory location, in turn on its serial line.
+TEST_F(Collect, SerialLocationAddressesInTurn) {
+  sim::InstrumentChoice a, b;
+  std::string error;
+  ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &a, &error)) << error;
+  ASSERT_TRUE(sim::ParseInstrumentChoice("co:7", &b, &error)) << error;
+  sim::SerialLine* line = sim_.AddSerial({a, b});
+  ASSERT_NE(line, nullptr) << sim_.error();
+  const time_t now = LocalTime(2026, 3, 29, 1, 30);
+  for (auto& instrument : sim_.Instruments()) instrument->PinClock(now);
+  dir_.Write("tavox.ini", "[Ports]\ncom1=" + line->path() +
+                              "\n\n[Collect]\nlocations=Quay\nstores=short\nfirst_records=12\n\n"
+                              "[Directory]\nlocation=Quay\ncom_port=1\nbaud_rate=9600\npolling_configuration=5 7\n");
+  const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const uint32_t t = Minutes(now);
+  for (const char* base : {"Quay-5", "Quay-7"})
+    ExpectRun(RecordMinutes(dir_.Read(std::string(base) + "-srec.dat"), false), t - 11, t, 1, base);
+}
+
+// A line that a running tavox holds (its lock on the device) is skipped with the reason.
+TEST_F(Collect, SerialLineHeldByTavoxIsSkipped) {
+  sim::InstrumentChoice a;
+  std::string error;
+  ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &a, &error)) << error;
+  sim::SerialLine* line = sim_.AddSerial({a});
+  ASSERT_NE(line, nullptr) << sim_.error();
+  vekPort held(1, 9600);
+  held.device_path = line->path();
+  ASSERT_EQ(held.PortInit(), 0);  // what tavox does when it opens the line
+  dir_.Write("tavox.ini", "[Ports]\ncom1=" + line->path() +
+                              "\n\n[Collect]\nlocations=Quay\nretries=0\n\n"
+                              "[Directory]\nlocation=Quay\ncom_port=1\npolling_configuration=5\n");
+  const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Quay address 5: skipped: the serial line COM1 cannot be opened: " + line->path() +
+                         " is in use by another program."),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(dir_.Exists("Quay-5-lrec.dat"));
+}
+
+// Stopped in the middle of its first download, by SIGKILL (a crash, a power cut) or by SIGTERM
+// (which ends after the exchange in progress): the files hold whole lines only, and the next
+// round fills in the rest, no record missing, none twice.
+struct Interruption {
+  int signal;
+  const char* mode;  // the interrupted run's option: --once, or none for the schedule
+  int exit_status;   // -1: killed
+};
+
+class CollectInterrupted : public Collect, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(CollectInterrupted, NextRoundLeavesNoGapNoRepeat) {
+  const Interruption how = GetParam();
+  const time_t now = LocalTime(2026, 7, 3, 14, 7);
+  std::string base;
+  auto instrument = SlowInstrument(now, 150, 150, &base);
+
+  const pid_t pid = StartCollect(how.mode);
+  ChildGuard child(pid);
+  ASSERT_TRUE(WaitUntil([&] { return RecordMinutes(dir_.Read(base + "-srec.dat"), false).size() >= 20; }, 60000));
+  kill(pid, how.signal);
+  int status = 0;
+  ASSERT_EQ(child.Wait(&status), pid);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, how.exit_status);
+  EXPECT_LT(RecordMinutes(dir_.Read(base + "-srec.dat"), false).size(), 150u) << "the download should still have run";
+  if (how.signal == SIGTERM)
+    EXPECT_EQ(ReadCollectState(dir_.File(base + "-srec.state")).last_error, "stopped before the download ended");
+
+  instrument->SetFaults({});
+  const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const uint32_t t = Minutes(now);
+  ExpectRun(RecordMinutes(dir_.Read(base + "-srec.dat"), false), t - 149, t, 1, "data file");
+  ExpectRun(RecordMinutes(dir_.Read(base + "-srec.csv"), true), t - 149, t, 1, "CSV");
+  for (const char* suffix : {"-srec.dat", "-srec.csv"}) EXPECT_EQ(dir_.Read(base + suffix).back(), '\n') << suffix;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CollectInterrupted,
+                         ::testing::Values(Interruption{SIGKILL, "--once", -1}, Interruption{SIGTERM, nullptr, 0}),
+                         [](const auto& info) { return std::string(info.param.signal == SIGKILL ? "Kill" : "Term"); });
+
+// A station that does not answer ends its own round with one line; the others go on.
+TEST_F(Collect, ADeadStationFailsAloneAndStatusSaysWhy) {
+  uint16_t port;
+  AddInstrument(&port);
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+  const uint16_t dead = ntohs(address.sin_port);
+  close(probe);  // nothing listens there now
+
+  WriteIni("tcpip=" + Address(dead) + " " + Address(port) + "\nretries=0\nfirst_records=5\n");
+  const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(Address(dead) + ": no answer; giving up until the next round"), std::string::npos) << run.err;
+  EXPECT_EQ(RecordMinutes(dir_.Read("127.0.0.1_" + std::to_string(port) + "-lrec.dat"), false).size(), 5u);
+  const ToolRun status = RunTool(TAVOX_COLLECT, {"--status"});
+  EXPECT_NE(status.out.find(Address(dead) + "\tlong\tlast record: none\tlast error: no answer"), std::string::npos)
+      << status.out;
+}
+}  // namespace

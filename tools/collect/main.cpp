@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tavox-collect: fetches every configured instrument's new records, on a schedule or once,
+// into its data file and CSV copy, with no window.
+#include <getopt.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/stderr_questions.h"
+#include "base/version_table.h"
+#include "base/work_dir.h"
+#include "collect_config.h"
+#include "collect_files.h"
+#include "collect_log.h"
+#include "collect_round.h"
+#include "instrument/data_file.h"
+#include "links/port.h"
+#include "settings/com_ports.h"
+#include "settings/directory.h"
+#include "settings/preferences.h"
+
+namespace {
+const char kUsage[] =
+    "Usage: tavox-collect [--once | --status] [options]\n"
+    "Fetches the new records of every instrument that the [Collect] section of tavox.ini names\n"
+    "and appends them to each instrument's data file and CSV copy in the working directory\n"
+    "($TAVOX, else the current directory). Without --once it repeats every `interval` minutes.\n"
+    "\n"
+    "  -1, --once      one round, then exit\n"
+    "  -s, --status    print each instrument's last record fetched and last error, then exit\n"
+    "  -v, --verbose   show the protocol's debug trace too\n"
+    "  -h, --help      show this help\n"
+    "      --version   show the version\n"
+    "\n"
+    "Exit status: 0 every instrument's round went well (or SIGTERM ended the run); 1 an\n"
+    "instrument's last round failed; 2 bad options or a bad [Collect] entry; 3 the working\n"
+    "directory or tavox.ini cannot be used.\n";
+
+constexpr int kExitFailed = 1, kExitConfig = 2, kExitSetup = 3;
+
+std::atomic<bool> stop{false};
+std::atomic<bool> terminated{false};  // SIGTERM or SIGINT came
+std::mutex stop_mutex;
+std::condition_variable stop_changed;
+
+// Waits up to `delay` → false when a stop came first.
+bool Pause(std::chrono::steady_clock::duration delay) {
+  std::unique_lock<std::mutex> lock(stop_mutex);
+  return !stop_changed.wait_for(lock, delay, [] { return stop.load(); });
+}
+
+void RequestStop() {
+  {
+    std::lock_guard<std::mutex> lock(stop_mutex);
+    stop = true;
+  }
+  stop_changed.notify_all();
+}
+
+// One instrument with its retries; the back-off doubles from 5 s → true when it went well.
+bool VisitWithRetries(const CollectTarget& target, const CollectConfig& config) {
+  for (unsigned attempt = 0;; ++attempt) {
+    const std::string error = CollectInstrument(target, config, stop);
+    if (error.empty()) return true;
+    if (stop.load()) {
+      CollectLog(LogLevel::kWarning, target.name, "%s", error.c_str());
+      return false;
+    }
+    if (attempt >= config.retries) {
+      CollectLog(LogLevel::kError, target.name, "%s; giving up until the next round", error.c_str());
+      NoteFailure(target, config, error);
+      return false;
+    }
+    const auto delay = std::chrono::seconds(5) * (1u << attempt);
+    CollectLog(LogLevel::kWarning, target.name, "%s; trying again in %lld s", error.c_str(),
+               static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(delay).count()));
+    if (!Pause(delay)) return false;
+  }
+}
+
+// The serial targets in turn, a location's line opened for its addresses.
+unsigned SerialRound(const std::vector<const CollectTarget*>& targets, const CollectConfig& config) {
+  unsigned failed = 0;
+  for (size_t i = 0; i < targets.size() && !stop.load();) {
+    const int slot = targets[i]->slot;
+    size_t end = i;
+    while (end < targets.size() && targets[end]->slot == slot) ++end;
+    const DirectoryEntry& entry = *dialing_directory[slot];
+    if (entry.modem_flag) {
+      for (; i < end; ++i) {
+        CollectLog(LogLevel::kError, targets[i]->name, "modem locations are not collected");
+        NoteFailure(*targets[i], config, "modem locations are not collected");
+        ++failed;
+      }
+      continue;
+    }
+    auto port = std::make_unique<vekPort>(entry.com_port, entry.baud_rate, entry.data_bits, entry.stop_bits,
+                                          entry.parity, entry.hand_shake);
+    port->device_path = ComDevicePath(entry.com_port);
+    the_port = port.get();
+    if (port->PortInit() != 0) {
+      for (; i < end; ++i) {
+        // A line a running tavox holds is locked: skipped this round, tried again the next.
+        const std::string why = "skipped: the serial line COM" + std::to_string(entry.com_port) + " cannot be opened: " +
+                                (port->open_error.empty() ? ComDevicePath(entry.com_port) : port->open_error);
+        CollectLog(LogLevel::kError, targets[i]->name, "%s", why.c_str());
+        NoteFailure(*targets[i], config, why);
+        ++failed;
+      }
+    } else {
+      for (; i < end && !stop.load(); ++i)
+        if (!VisitWithRetries(*targets[i], config)) ++failed;
+    }
+    the_port = nullptr;
+    i = end;
+  }
+  return failed;
+}
+
+// A round: the serial line on one thread, every TCP/IP instrument on its own → failures.
+unsigned Round(const std::vector<CollectTarget>& targets, const CollectConfig& config) {
+  std::atomic<unsigned> failed{0};
+  std::vector<const CollectTarget*> serial;
+  std::vector<std::thread> threads;
+  for (const CollectTarget& t : targets) {
+    if (t.kind == CollectTarget::Kind::kSerial) {
+      serial.push_back(&t);
+    } else {
+      threads.emplace_back([&, target = &t] {
+        if (!VisitWithRetries(*target, config)) ++failed;
+      });
+    }
+  }
+  if (!serial.empty()) threads.emplace_back([&] { failed += SerialRound(serial, config); });
+  for (std::thread& t : threads) t.join();
+  return failed.load();
+}
+
+int PrintStatus(const std::vector<CollectTarget>& targets, const CollectConfig& config) {
+  for (const CollectTarget& t : targets)
+    for (const bool is_long : {true, false}) {
+      if (is_long ? !config.long_recs : !config.short_recs) continue;
+      const CollectState s = ReadCollectState(DataFilePath(StateFileName(t, is_long)));
+      printf("%s\t%s\tlast record: %s\tlast error: %s\tlast round: %s\n", t.name.c_str(), is_long ? "long" : "short",
+             s.last_record.empty() ? "none" : s.last_record.c_str(), s.last_error.empty() ? "none" : s.last_error.c_str(),
+             s.last_round.empty() ? "never" : s.last_round.c_str());
+    }
+  return 0;
+}
+
+std::string ReadText(const std::string& path, bool* ok) {
+  std::ifstream in(path, std::ios::binary);
+  *ok = static_cast<bool>(in);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  static const option kOptions[] = {{"once", no_argument, nullptr, '1'},    {"status", no_argument, nullptr, 's'},
+                                    {"verbose", no_argument, nullptr, 'v'}, {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
+  bool once = false, status = false, verbose = false;
+  for (int c; (c = getopt_long(argc, argv, "1svh", kOptions, nullptr)) != -1;) {
+    switch (c) {
+      case '1': once = true; break;
+      case 's': status = true; break;
+      case 'v': verbose = true; break;
+      case 'h': fputs(kUsage, stdout); return 0;
+      case 'V': puts("tavox-collect " TAVOX_VERSION_TEXT); return 0;
+      default: fputs(kUsage, stderr); return kExitConfig;
+    }
+  }
+  if (optind < argc || (once && status)) {
+    fputs(kUsage, stderr);
+    return kExitConfig;
+  }
+
+  StderrQuestions questions;
+  SetUserQuestions(&questions);
+  SetMainWindowGone(true);
+  InitWorkingDirectory();
+  if (const std::string problem = WorkingDirectoryProblem(); !problem.empty()) {
+    CollectLog(LogLevel::kError, "", "%s", problem.c_str());
+    return kExitSetup;
+  }
+  const std::string ini = WorkPath("tavox.ini");
+  bool readable = false;
+  const std::string ini_text = ReadText(ini, &readable);
+  if (!readable) {
+    CollectLog(LogLevel::kError, "", "%s: cannot be read; it names the instruments to collect", ini.c_str());
+    return kExitSetup;
+  }
+  LoadPreferences("tavox.ini", false);
+  prefs.debug_flag = verbose ? 1 : 0;
+
+  CollectConfig config;
+  std::vector<CollectTarget> targets;
+  std::string problem = ParseCollectSection(ini_text, config);
+  // Without a directory the program would write its default one: the collector never writes
+  // tavox.ini, so it reads a directory only where there is one.
+  if (problem.empty() && (config.all_locations || !config.locations.empty())) {
+    if (HasSection(ini_text, "directory")) LoadDirectory("tavox.ini", false);
+    else ClearDirectory();
+  }
+  if (problem.empty()) problem = CollectTargets(config, targets);
+  if (problem.empty() && targets.empty()) problem = "tavox.ini [Collect]: names no instrument (locations=, tcpip=)";
+  if (!problem.empty()) {
+    CollectLog(LogLevel::kError, "", "%s", problem.c_str());
+    return kExitConfig;
+  }
+  if (status) return PrintStatus(targets, config);
+
+  // SIGTERM and SIGINT end the run after the exchange in progress; a thread of its own hears them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  std::thread listener([signals] {
+    int sig = 0;
+    sigwait(&signals, &sig);
+    if (sig != SIGUSR1) {
+      terminated = true;
+      CollectLog(LogLevel::kInfo, "", "stopping after the exchanges in progress");
+    }
+    RequestStop();
+  });
+
+  CollectLog(LogLevel::kInfo, "", "%zu instruments, %s", targets.size(),
+             once ? "one round" : ("every " + std::to_string(config.interval_minutes) + " min").c_str());
+  unsigned failed = 0;
+  for (;;) {
+    const auto start = std::chrono::steady_clock::now();
+    failed = Round(targets, config);
+    CollectLog(failed ? LogLevel::kWarning : LogLevel::kInfo, "", "round done: %zu instruments, %u failed",
+               targets.size(), failed);
+    if (once || stop.load()) break;
+    if (!Pause(start + std::chrono::minutes(config.interval_minutes) - std::chrono::steady_clock::now())) break;
+  }
+  pthread_kill(listener.native_handle(), SIGUSR1);
+  listener.join();
+  SetUserQuestions(nullptr);
+  if (terminated.load()) return 0;
+  return failed ? kExitFailed : 0;
+}
