@@ -25,9 +25,8 @@ bool RuleB(const FrameState&) {
   return true;
 }
 
-bool RuleC(const FrameState& s) {
-  return !s.instrument_open && prefs.tcpip_enable == 1;
-}
+// Open windows stay: a connect run skips the addresses that already have one.
+bool RuleC(const FrameState&) { return prefs.tcpip_enable == 1; }
 
 // A window's commands follow its own link, whatever link the selected location names.
 bool RuleD(const FrameState& s) { return s.active_is_instrument && s.active_link_ready; }

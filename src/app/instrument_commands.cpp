@@ -17,6 +17,7 @@
 #include "app/commands.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
+#include "base/display_text.h"
 #include "base/messages.h"
 #include "base/user_questions.h"
 #include "base/work_dir.h"
@@ -148,13 +149,14 @@ void CmSaveGraph(vekMainFrame* frame) {
   choice.save = true;
   choice.caption = "Save Graph";
   choice.filters = {"PNG picture (*.png)", "SVG drawing (*.svg)"};
-  choice.path = "graph.png";
+  choice.filter = choice.filters[0];
+  // Where Print to PDF starts too: the working directory, beside the data files.
+  choice.directory = tavox_path;
+  choice.path = tavox_path + "graph.png";
   if (!Ask().ChooseFile(choice)) return;
-  // A name without a known ending gets the picture's.
-  std::string path = choice.path;
-  const QString lower = QString::fromStdString(path).toLower();
-  if (!lower.endsWith(".png") && !lower.endsWith(".svg")) path += ".png";
-  if (SaveGraphImage(*w->Graph(), path) == 0) StatusMsg("Graph saved as %s", path.c_str());
+  const std::string path = WithChosenEnding(choice.path, choice.filter);
+  const std::string heading = BytesFromDisplay(frame->Client()->ActiveChild()->windowTitle());
+  if (SaveGraphImage(*w->Graph(), path, heading) == 0) StatusMsg("Graph saved as %s", path.c_str());
 }
 
 bool (*open_data_folder)(const QUrl& folder) = [](const QUrl& folder) { return QDesktopServices::openUrl(folder); };

@@ -2,10 +2,12 @@
 #include "app/main_frame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -52,15 +54,22 @@ vekMainFrame::vekMainFrame(bool large_screen) : large_screen_(large_screen) {
   setCentralWidget(client_);
   BuildMenus();
   BuildToolBar();
+  AddStandardShortcuts();
   status_clear_ = new QTimer(this);
   status_clear_->setSingleShot(true);
   connect(status_clear_, &QTimer::timeout, this, [] { StatusMsg("%s", ""); });
   if (large_screen_) {
     statusBar()->setSizeGripEnabled(true);
+    links_ = new QLabel(this);
+    links_->setObjectName("links");
+    statusBar()->addPermanentWidget(links_);
     SetStatusSink(this);
   }
   connect(client_, &QMdiArea::subWindowActivated, this, [this] { PrepareMenus(); });
-  connect(client_, &vekMDIClient::Tick, this, [this] { PrepareMenus(); });
+  connect(client_, &vekMDIClient::Tick, this, [this] {
+    PrepareMenus();
+    ShowLinks();
+  });
   ConnectClientCommands();
   qApp->installEventFilter(this);
   quiet_console_frame = this;
@@ -77,8 +86,8 @@ void vekMainFrame::ConnectClientCommands() {
   SetHandler(CM_SELECTCONSOLE, [c] { c->CmSelectConsole(); });
   SetHandler(CM_CONSOLELOG, [c] { c->CmConsoleLog(); });
   SetHandler(CM_EXIT, [this] { close(); });
-  SetHandler(CM_CASCADECHILDREN, [c] { c->cascadeSubWindows(); });
-  SetHandler(CM_TILECHILDREN, [c] { c->tileSubWindows(); });
+  SetHandler(CM_CASCADECHILDREN, [c] { c->Cascade(); });
+  SetHandler(CM_TILECHILDREN, [c] { c->Tile(); });
   SetHandler(CM_ARRANGEICONS, [c] { c->ArrangeIcons(); });
   SetHandler(CM_CLOSEINSTRUMENTS, [c] { c->CloseInstruments(); });
   SetHandler(CM_ICONIFYINSTRUMENTS, [c] { c->IconifyInstruments(); });
@@ -118,6 +127,15 @@ void vekMainFrame::BuildMenus() {
       a->setEnabled(!e.grayed);
       if (!shortcut.isEmpty()) a->setShortcut(QKeySequence(shortcut));
       if (e.id == CM_CONSOLELOG || e.id == CM_INSTLOGFILE) a->setCheckable(true);
+      if (e.id >= CM_SIZESMALL && e.id <= CM_SIZEFULL) {
+        // The sizes are one choice: the active window's is checked.
+        if (!size_group_) {
+          size_group_ = new QActionGroup(this);
+          size_group_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        }
+        a->setCheckable(true);
+        size_group_->addAction(a);
+      }
       if (large_screen_) a->setStatusTip(QString::fromStdString(CommandHint(e.id)));
       const int id = e.id;
       connect(a, &QAction::triggered, this, [this, id] { Execute(id); });
@@ -152,6 +170,26 @@ void vekMainFrame::BuildToolBar() {
     a->setToolTip(QString(a->text()).remove('&').remove(" ...").remove("..."));
     bar->addAction(a);
     if (QWidget* w = bar->widgetForAction(a)) w->setObjectName(QString::number(b.bitmap));
+  }
+}
+
+void vekMainFrame::AddStandardShortcuts() {
+  actions_.at(CM_EXIT)->setShortcuts({QKeySequence("Alt+F4"), QKeySequence("Ctrl+Q")});
+  actions_.at(CM_FILEPRINT)->setShortcut(QKeySequence("Ctrl+P"));
+  actions_.at(CM_HELP)->setShortcut(QKeySequence("F1"));
+  // Window keys without a menu item of their own (Ctrl+W and Ctrl+F4 come with every child
+  // frame's own menu).
+  auto* next_window = new QAction("Next Window", this);
+  next_window->setObjectName("nextWindow");
+  next_window->setShortcut(QKeySequence("Ctrl+Tab"));
+  connect(next_window, &QAction::triggered, client_, &QMdiArea::activateNextSubWindow);
+  auto* previous_window = new QAction("Previous Window", this);
+  previous_window->setObjectName("previousWindow");
+  previous_window->setShortcut(QKeySequence("Ctrl+Shift+Tab"));
+  connect(previous_window, &QAction::triggered, client_, &QMdiArea::activatePreviousSubWindow);
+  for (QAction* a : {next_window, previous_window}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
   }
 }
 
@@ -192,6 +230,28 @@ void vekMainFrame::PrepareMenus() {
                                       : QString("Greyed: only instruments of the Ostrine family keep configuration files."));
   vekMDIChild* active = client_->ActiveChild();
   actions_.at(CM_INSTLOGFILE)->setChecked(active && active->IsInstrument() && active->InstWindow()->InstLogOpen());
+  const int size = active && active->IsInstrument() ? std::min(active->InstWindow()->Size(), int{vekFull}) : -1;
+  for (int id = CM_SIZESMALL; id <= CM_SIZEFULL; id++) actions_.at(id)->setChecked(id - CM_SIZESMALL == size);
+  // Printing without a printer: the greyed items say so and point to the way that works.
+  const QString no_window("Greyed: there is no window to print; open an instrument window or the console first.");
+  const QString no_printer("Greyed: no printer is set up; File | Print to PDF works without one.");
+  for (int id : {CM_FILEPRINT, CM_FILEPRINTPREVIEW, CM_FILEPRINTERSETUP, CM_PRINTGRAPH}) {
+    QString tip = QString::fromStdString(CommandHint(id));
+    if (!actions_.at(id)->isEnabled()) tip = !s.active_child ? no_window : id == CM_PRINTGRAPH && s.printer_usable
+                                                                              ? QString("Greyed: only a full-size instrument window has a graph.")
+                                                                              : no_printer;
+    if (large_screen_) actions_.at(id)->setStatusTip(tip);
+  }
+}
+
+void vekMainFrame::ShowLinks() {
+  if (!links_) return;
+  QStringList parts;
+  for (vekMDIChild* c : client_->Children())
+    if (vekInstDialog* w = c->InstWindow())
+      parts << c->windowTitle() + ": " + QString::fromStdString(w->LinkState());
+  const QString text = parts.join("   ");
+  if (links_->text() != text) links_->setText(text);
 }
 
 bool vekMainFrame::Execute(int command) {

@@ -46,8 +46,14 @@ class vekMainFrame : public QMainWindow, public StatusSink {
  private:
   void BuildMenus();
   void BuildToolBar();
+  // The desktop's usual keys beside the plain letters of the accelerator table.
+  void AddStandardShortcuts();
   void ConnectClientCommands();
+  // The status bar's lasting part: each open link's state and its last exchange.
+  void ShowLinks();
   bool large_screen_;
+  class QLabel* links_ = nullptr;
+  class QActionGroup* size_group_ = nullptr;
   vekMDIClient* client_;
   std::map<int, QAction*> actions_;
   std::map<int, Handler> handlers_;

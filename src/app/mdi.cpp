@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QStyle>
 
 #include "app/console_window.h"
 #include "app/icons.h"
@@ -18,6 +19,7 @@
 #include "links/modem.h"
 #include "links/port.h"
 #include "settings/preferences.h"
+#include "ui/window_placement.h"
 
 vekMDIChild* console_frame = nullptr;
 
@@ -26,6 +28,14 @@ vekMDIChild::vekMDIChild(QWidget* client_window, const QString& title) {
   setWindowTitle(title);
   setAttribute(Qt::WA_DeleteOnClose);
 }
+
+QSize vekMDIChild::WantedSize() const {
+  // The console keeps the size it was opened at; an instrument window its natural size.
+  if (Console()) return size().expandedTo(UsableSize());
+  return sizeHint().expandedTo(UsableSize());
+}
+
+QSize vekMDIChild::UsableSize() const { return minimumSizeHint().expandedTo(minimumSize()); }
 
 vekInstDialog* vekMDIChild::InstWindow() const { return qobject_cast<vekInstDialog*>(widget()); }
 vekConsole* vekMDIChild::Console() const { return qobject_cast<vekConsole*>(widget()); }
@@ -120,6 +130,13 @@ vekMDIChild* vekMDIClient::OpenInstrumentWindow(bool minimised, const std::strin
   else
     frame->show();
   frame->adjustSize();
+  if (!minimised && !frame->isMaximized()) {
+    std::vector<QRect> taken;
+    for (vekMDIChild* c : Children())
+      if (c != frame && c->isVisible() && !c->isMinimized()) taken.push_back(c->geometry());
+    frame->setGeometry(
+        PlaceNewWindow(viewport()->rect(), taken, {frame->WantedSize(), frame->UsableSize()}, CascadeStep()));
+  }
   return frame;
 }
 
@@ -174,6 +191,40 @@ void vekMDIClient::ArrangeIcons() {
   }
 }
 
+int vekMDIClient::CascadeStep() const {
+  // Each window's title bar stays in sight below the one before.
+  return style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
+}
+
+std::vector<vekMDIChild*> vekMDIClient::Arranged() const {
+  std::vector<vekMDIChild*> out;
+  for (vekMDIChild* c : Children())
+    if (!c->isHidden() && !c->isMinimized()) out.push_back(c);
+  return out;
+}
+
+void vekMDIClient::Apply(const std::vector<vekMDIChild*>& windows, const std::vector<QRect>& rects) {
+  for (size_t i = 0; i < windows.size() && i < rects.size(); i++) {
+    if (windows[i]->isMaximized()) windows[i]->showNormal();
+    windows[i]->setGeometry(rects[i]);
+  }
+}
+
+void vekMDIClient::Cascade() {
+  const std::vector<vekMDIChild*> windows = Arranged();
+  std::vector<WindowWish> wishes;
+  for (vekMDIChild* c : windows) wishes.push_back({c->WantedSize(), c->UsableSize()});
+  Apply(windows, CascadeRects(viewport()->rect(), wishes, CascadeStep()));
+  if (!windows.empty()) setActiveSubWindow(windows.back());
+}
+
+void vekMDIClient::Tile() {
+  const std::vector<vekMDIChild*> windows = Arranged();
+  std::vector<WindowWish> wishes;
+  for (vekMDIChild* c : windows) wishes.push_back({c->WantedSize(), c->UsableSize()});
+  Apply(windows, TileRects(viewport()->rect(), wishes));
+}
+
 vekMDIChild* vekMDIClient::FileConsole() {
   DebugMsg("FileConsole()");
   if (console_frame) {
@@ -191,6 +242,8 @@ vekMDIChild* vekMDIClient::FileConsole() {
   frame->setWidget(console);
   frame->setWindowIcon(ResourceIcon(812));
   addSubWindow(frame);
+  // Usable means a readable line and a few of them, wherever Tile or Cascade puts it.
+  console->setMinimumSize(40 * console->fontMetrics().averageCharWidth(), 6 * console->fontMetrics().height());
   frame->resize(std::min(width(), 128 * console->fontMetrics().averageCharWidth() + 40),
                 std::max(160, std::min(height() * 2 / 3, 30 * console->fontMetrics().height())));
   console_frame = frame;

@@ -18,6 +18,9 @@ class vekMDIChild : public QMdiSubWindow {
   vekInstDialog* InstWindow() const;
   vekConsole* Console() const;
   bool IsInstrument() const { return InstWindow() != nullptr; }
+  // The size it opens at and the least it stays usable at, frame included.
+  QSize WantedSize() const;
+  QSize UsableSize() const;
   void CloseWindow(int ret_val);
   void CmCancel();
 
@@ -40,6 +43,10 @@ class vekMDIClient : public QMdiArea {
   void IconifyInstruments();
   // Minimised windows side by side along the bottom.
   void ArrangeIcons();
+  // Window | Cascade and Tile: every shown window whole inside the client and no smaller than
+  // it stays usable at.
+  void Cascade();
+  void Tile();
   std::vector<vekMDIChild*> Children() const;
   bool AnyInstrument() const;
   vekMDIChild* ActiveChild() const;
@@ -62,6 +69,10 @@ class vekMDIClient : public QMdiArea {
 
  private:
   void EvTimer();
+  // The windows Cascade and Tile arrange: shown, not minimised.
+  std::vector<vekMDIChild*> Arranged() const;
+  void Apply(const std::vector<vekMDIChild*>& windows, const std::vector<QRect>& rects);
+  int CascadeStep() const;
   QTimer timer_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/commands.h"
 #include "app/main_frame.h"
@@ -196,13 +197,24 @@ void CmEditConfig() {
 }
 
 void CmTcpConnect(vekMainFrame* frame) {
-  if (frame->Client()->AnyInstrument()) {
-    InfoMsg("Please close all instruments before connecting.");
+  // Addresses with a window already are left out: one window per instrument.
+  std::string addresses;
+  bool skipped = false;
+  for (const std::string& address : SplitAddressList(prefs.tcpip_addr.substr(0, 255))) {
+    bool open = false;
+    for (vekInstDialog* w : frame->Client()->InstrumentWindows())
+      open = open || w->IpAddress() == CutText(address, vekInst::kIpAddressSize);
+    if (open)
+      skipped = true;
+    else
+      addresses += (addresses.empty() ? "" : " ") + address;
+  }
+  if (addresses.empty() && skipped) {
+    InfoMsg("Every instrument in the address list has its window open already.");
     return;
   }
   vekInst::Setup setup = vekInst::SetupFromPreferences();
   setup.link = vekInst::Setup::Link::kTcpip;
-  const std::string addresses = prefs.tcpip_addr;
   QPointer<vekMainFrame> f(frame);
   PostRun(false, [f, addresses, setup](const JobContext& job) {
     const int found = ConnectAddresses(addresses, setup, job, OpenFound(f, "Connecting to IPaddress %s"));

@@ -60,13 +60,15 @@ bool QtUserQuestions::ChooseFile(FileChoice& choice) {
   QStringList filters;
   for (const auto& f : choice.filters) filters << QString::fromStdString(f);
   const QString start = QString::fromStdString(choice.path.empty() ? choice.directory : choice.path);
+  QString selected = QString::fromStdString(choice.filter);
   QString path = choice.save
                      ? QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(choice.caption),
-                                                    start, filters.join(";;"))
+                                                    start, filters.join(";;"), &selected)
                      : QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(choice.caption),
-                                                    start, filters.join(";;"));
+                                                    start, filters.join(";;"), &selected);
   if (path.isEmpty()) return false;
   choice.path = path.toLocal8Bit().toStdString();
+  choice.filter = selected.toStdString();
   return true;
 }
 

@@ -114,6 +114,8 @@ void vekApp::InitInstance() {
   SetDDEMLFactory(SessionBusDDEML());
   TDDEServer::Start();
   BuildMainWindow();
+  // The whole work area even where no window manager maximises (a bare X server, some kiosks).
+  if (QScreen* screen = QGuiApplication::primaryScreen()) frame_->setGeometry(screen->availableGeometry());
   frame_->showMaximized();
   ReadProductVersion();
   frame_->Client()->FileConsole();

@@ -21,6 +21,7 @@ struct FileChoice {
   std::string directory;        // where to start
   std::vector<std::string> filters;  // "Firmware (*.bin *.cramfs)" ...
   std::string path;             // in: proposed name; out: the chosen path
+  std::string filter;           // in: the filter shown first; out: the one in use when chosen
 };
 
 // Where a choice among values opens, in screen pixels: with its top-left corner at (x, y); when

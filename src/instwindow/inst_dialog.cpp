@@ -49,7 +49,8 @@ QFont FontAt(const std::vector<FontEntry>& table, int index, const char* face, i
 QPushButton* Key(QWidget* parent, int id, const QString& caption) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(QString::number(id));
-  b->setFocusPolicy(Qt::NoFocus);
+  // Reachable with Tab like every control; the style draws the focus.
+  b->setFocusPolicy(Qt::TabFocus);
   b->setAutoDefault(false);
   return b;
 }
@@ -82,6 +83,8 @@ vekInstDialog::vekInstDialog(int requested_size, FoundInstrument found, QWidget*
                                             [this](InstSession::Job job, std::function<void()> done) {
                                               PostJob(std::move(job), std::move(done));
                                             });
+  line_watch_->Attach(static_cast<QBoxLayout*>(heading_->layout()),
+                     {panel_->findChild<QWidget*>("123"), findChild<QWidget*>("itemsScroller")});
   ApplyInterrogation(found.interrogation);
   if (found.screen.sent) Show(found.screen);
 }
@@ -121,7 +124,8 @@ void vekInstDialog::Build() {
 
   auto* panel = new QWidget(this);
   panel_ = panel;
-  BuildPanel(panel, size == vekMedium || size >= vekFull);
+  // Side by side from Medium on, so that each size is wider than the one before.
+  BuildPanel(panel, size != vekSmall);
   terminal_ = new vekTerminal(this);
   connect(terminal_, &vekTerminal::Command, this, &vekInstDialog::SendTerminalCommand);
   if (size >= vekFull) {
@@ -151,7 +155,9 @@ void vekInstDialog::BuildPanel(QWidget* panel, bool wide) {
   stack->addWidget(screen_bitmap_);
   stack->setCurrentWidget(family_ ? static_cast<QWidget*>(screen_bitmap_) : display_text_);
   const int scale = size == vekSmall ? 1 : 2;
-  display->setMinimumSize(family_ ? QSize(160 * scale, 120 * scale) : QSize(200 + 60 * scale, 40 + 20 * scale));
+  // Large text wants more room than Medium, whatever fonts are installed.
+  const int text_scale = size == vekLarge ? 3 : scale;
+  display->setMinimumSize(family_ ? QSize(160 * scale, 120 * scale) : QSize(200 + 60 * text_scale, 40 + 20 * text_scale));
   // The picture itself gets its full size; the frame's border comes on top.
   if (family_) screen_bitmap_->setMinimumSize(kScreenWidth * scale / 2, kScreenHeight * scale / 2);
   display->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -220,7 +226,7 @@ void vekInstDialog::BuildFull() {
     items_ = new vekValueItems(this, FontAt(sans_fonts, window_font, "VEKSans", 12));
     connect(items_, &vekValueItems::ButtonPressed, this, [this](int control) { ButtonPress(control); });
     connect(items_, &vekValueItems::FocusTerminalAsked, this, [this] { terminal_->setFocus(); });
-    top->addWidget(items_);
+    top->addWidget(new vekValueItemsScroller(items_, this));
   }
 
   // The display area: the graph, or the terminal in its place.
@@ -555,6 +561,10 @@ void vekInstDialog::EvTimer() {
   bool resumed = false;
   if (!line_watch_->Tick(&resumed)) return;  // its line is lost: nothing to ask until it is back
   if (resumed) restart_pending = update_pending = true;
+  // A refresh overdue by a whole period (and then some) means what is shown is old.
+  if (refresh_enable && refresh_running)
+    line_watch_->SetStale(line_watch_->LastReadTime().secsTo(QDateTime::currentDateTime()) >
+                          2 * static_cast<qint64>(refresh_interval) + 10);
   const uint32_t now = GetTickCount();
   uint32_t time_count = previous_tick == 0 ? 1 : (now - previous_tick) / 1000;
   time_count = std::clamp<uint32_t>(time_count, 1, 10);
@@ -665,6 +675,7 @@ void vekInstDialog::IdleRefresh() {
           if (family_ && read->sent && keepalive_count > 0) keepalive_count = 0;
           Show(*read, *picture);
           ApplyValueRead(*values);
+          line_watch_->Read();
         }
         if (identify && *alive != 0) {
           if (line_watch_->Failed()) return;
@@ -676,6 +687,8 @@ void vekInstDialog::IdleRefresh() {
 }
 
 bool vekInstDialog::LineAway() const { return line_watch_ && line_watch_->Away(); }
+
+std::string vekInstDialog::LinkState() const { return line_watch_ ? line_watch_->StateText() : std::string(); }
 
 void vekInstDialog::Refresh() {
   update_pending = true;

@@ -126,6 +126,8 @@ class vekInstDialog : public QWidget, public vekItemTexts {
   bool Family() const { return family_; }
   // Its line is lost for now ("disconnected").
   bool LineAway() const;
+  // The link's state and the time of the last reading, for the status bar.
+  std::string LinkState() const;
   bool OnTcpip() const { return on_tcpip_; }
   bool OnEsc8832() const { return on_esc8832_; }
   bool Busy() const { return session_.Busy(); }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "instwindow/line_watch.h"
 
+#include <QBoxLayout>
 #include <QEvent>
-#include <atomic>
+#include <QGraphicsColorizeEffect>
 #include <QLabel>
 #include <QWidget>
+#include <atomic>
 
 #include "base/colours.h"
 #include "base/messages.h"
@@ -40,6 +42,55 @@ LineWatch::LineWatch(QWidget* window, std::string network, Post post)
   f.setBold(true);
   banner_->setFont(f);
   banner_->hide();
+  age_ = new QLabel(window_);
+  age_->setObjectName("lastRead");
+  age_->hide();
+  // The window opens with what identification has just read.
+  last_read_ = QDateTime::currentDateTime();
+}
+
+void LineWatch::Attach(QBoxLayout* heading, std::vector<QWidget*> shaded) {
+  // Beside the title, never over the maker's name or the model.
+  heading->addWidget(banner_, 0);
+  heading->addWidget(age_, 0);
+  for (QWidget* w : shaded)
+    if (w) shaded_.emplace_back(w);
+}
+
+void LineWatch::Read() {
+  last_read_ = QDateTime::currentDateTime();
+  SetStale(false);
+}
+
+std::string LineWatch::LastRead() const {
+  return last_read_.isValid() ? last_read_.toString("HH:mm:ss").toStdString() : std::string("never");
+}
+
+std::string LineWatch::StateText() const {
+  return std::string(Away() ? "disconnected" : stale_ ? "no answer" : "connected") + ", last exchange " + LastRead();
+}
+
+void LineWatch::SetStale(bool stale) {
+  stale_ = stale;
+  Shade(shown_ || stale_);
+}
+
+void LineWatch::Shade(bool grey) {
+  if (grey) age_->setText(QString("last read %1").arg(QString::fromStdString(LastRead())));
+  age_->setVisible(grey);
+  if (grey == greyed_) return;
+  greyed_ = grey;
+  for (const QPointer<QWidget>& w : shaded_) {
+    if (!w) continue;
+    if (grey) {
+      auto* effect = new QGraphicsColorizeEffect(w);
+      effect->setColor(QColor(Grey.r, Grey.g, Grey.b));
+      effect->setStrength(0.85);
+      w->setGraphicsEffect(effect);  // the widget owns it and drops it when replaced
+    } else {
+      w->setGraphicsEffect(nullptr);
+    }
+  }
 }
 
 LineWatch::~LineWatch() = default;
@@ -52,14 +103,8 @@ bool LineWatch::Shown() const { return shown_; }
 void LineWatch::Show(bool away) {
   if (away == shown_) return;
   shown_ = away;
-  if (away) {
-    banner_->adjustSize();
-    banner_->move(0, 0);
-    banner_->raise();
-    banner_->show();
-  } else {
-    banner_->hide();
-  }
+  banner_->setVisible(away);
+  Shade(shown_ || stale_);
 }
 
 bool LineWatch::Tick(bool* resumed) {

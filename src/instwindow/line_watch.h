@@ -3,17 +3,23 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <QDateTime>
+#include <QPointer>
 
 #include "session/inst_session.h"
 
 class LinkLoss;
+class QBoxLayout;
 class QLabel;
 class QWidget;
 
 // An instrument window's view of its line. While the line is lost the window shows
 // "disconnected" and asks its instrument nothing; meanwhile the window's once-a-second tick starts
 // the attempts to open the line again (the serial line when its device is back, a TCP/IP or logger
-// connection with growing pauses), and the window resumes once the line is back.
+// connection with growing pauses), and the window resumes once the line is back. What the window
+// shows from before is greyed meanwhile, with the time of the last reading.
 class LineWatch {
  public:
   using Post = std::function<void(InstSession::Job, std::function<void()>)>;
@@ -30,8 +36,24 @@ class LineWatch {
   bool Away() const;
   bool Shown() const;  // "disconnected" is on show
 
+  // The badge and the age of the last reading go beside the title in `heading`; `shaded` are
+  // greyed while what they show is old (the display, the values).
+  void Attach(QBoxLayout* heading, std::vector<QWidget*> shaded);
+  // A reading came: the values are current again.
+  void Read();
+  // No reading for longer than the refresh should take: the values are greyed though the line is
+  // there.
+  void SetStale(bool stale);
+  bool Greyed() const { return greyed_; }
+  // The time of the last successful reading ("12:04:31"), or "never".
+  std::string LastRead() const;
+  // For the status bar: "connected, last exchange 12:04:31" or "disconnected, ...".
+  std::string StateText() const;
+  const QDateTime& LastReadTime() const { return last_read_; }
+
  private:
   void Show(bool away);
+  void Shade(bool grey);
   LinkLoss& Loss() const;
 
   QWidget* window_;
@@ -39,5 +61,10 @@ class LineWatch {
   Post post_;
   std::shared_ptr<LinkLoss> own_loss_;  // a network link's: this instrument's own connection
   QLabel* banner_ = nullptr;
+  QLabel* age_ = nullptr;
+  std::vector<QPointer<QWidget>> shaded_;
+  QDateTime last_read_;
   bool shown_ = false;
+  bool stale_ = false;
+  bool greyed_ = false;
 };

@@ -19,17 +19,40 @@ vekValueItems::vekValueItems(QWidget* parent, const QFont& font) : QWidget(paren
     statics_[static_cast<size_t>(i)] = std::make_unique<vekStatic>(1801 + i, this);
     statics_[static_cast<size_t>(i)]->SetFont(&font_);
     auto* button = new vekButton(this, kFirstItemButton + i);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setAutoDefault(false);
     button->setText(QString::fromUtf8("\u2026"));
     button->setToolTip("Change this value");
     connect(button, &QPushButton::clicked, this, [this, i] { emit ButtonPressed(kFirstItemButton + i); });
     buttons_[static_cast<size_t>(i)] = button;
   }
+  // Every row keeps its height (the scroller scrolls them); the columns narrow to a short text.
+  setMinimumSize(2 * (QFontMetrics(font_).horizontalAdvance(QString(12, 'M')) + ButtonWidth()) + 16,
+                 sizeHint().height());
   Place();
 }
 
 vekValueItems::~vekValueItems() = default;
+
+vekValueItemsScroller::vekValueItemsScroller(vekValueItems* items, QWidget* parent) : QScrollArea(parent) {
+  setObjectName("itemsScroller");
+  setWidget(items);
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+QSize vekValueItemsScroller::sizeHint() const {
+  // The whole table when there is room for it.
+  return widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth());
+}
+
+QSize vekValueItemsScroller::minimumSizeHint() const {
+  const int rows = 5;
+  const int row = widget()->sizeHint().height() / (kFullItems / 2);
+  return {widget()->minimumWidth() / 2, rows * row};
+}
 
 int vekValueItems::RowHeight() const { return QFontMetrics(font_).height() + 2; }
 int vekValueItems::ButtonWidth() const { return RowHeight() + 4; }

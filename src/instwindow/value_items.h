@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <QScrollArea>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -54,4 +55,13 @@ class vekValueItems : public QWidget, public ItemEditView {
   ScreenItems model_;
   std::array<std::unique_ptr<vekStatic>, kFullItems> statics_;
   std::array<vekButton*, kFullItems> buttons_{};
+};
+
+// The items in a window smaller than their table: they scroll rather than squeeze, and a few
+// rows stay in sight however small the window gets.
+class vekValueItemsScroller : public QScrollArea {
+ public:
+  vekValueItemsScroller(vekValueItems* items, QWidget* parent);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 };

@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <map>
 #include <QTest>
 
 #include "settings/directory.h"
@@ -74,7 +76,7 @@ TEST_F(MainFrame, MenuHasEveryItemWithItsNumberTextAndState) {
   QStringList file;
   for (QAction* a : frame->Popup("&File")->actions()) file << (a->isSeparator() ? "-" : a->objectName() + " " + a->text());
   EXPECT_EQ(QStringList({"3101 &Console", "3103 Console &Log", "3104 Pre&ferences ...", "-", "24340 Print Pre&view...",
-                         "24337 &Print...", "11849 Print to P&DF...", "11842 Print &Graph...", "11850 Sa&ve Graph...",
+                         "24337 &Print...", "11849 Print to P&DF...", "11842 Print &Graph...", "11850 &Save Graph...",
                          "24338 P&rint Setup...", "-", "24310 E&xit"}),
             file);
   EXPECT_EQ(QKeySequence("Alt+F4"), frame->Action(24310)->shortcut());
@@ -118,19 +120,43 @@ TEST_F(MainFrame, EnablingRules) {
   EXPECT_EQ(1, prefs.esc8832_enable);  // looking changes no setting
   EXPECT_TRUE(Enabled(11844));
 
-  // An instrument window disables TCP connect; its own commands follow its own line, whatever
-  // the location names.
+  // An open instrument window leaves TCP connect on (the run skips its address); its own
+  // commands follow its own line, whatever the location names.
   EXPECT_FALSE(Enabled(3410));
   vekInstDialog* inst = OpenInstrument();
-  EXPECT_FALSE(Enabled(11844));
+  EXPECT_TRUE(Enabled(11844));
   EXPECT_TRUE(Enabled(3410));
   EXPECT_TRUE(Enabled(3407));  // its serial line is there, though TCP/IP is not ready
   EXPECT_FALSE(Enabled(11848));  // no configuration files on this instrument
   EXPECT_NE(frame->Action(11848)->statusTip().indexOf("only instruments of the Ostrine family"), -1);
   (void)inst;
+  // Size is one choice with the window's own checked.
+  EXPECT_TRUE(frame->Action(3601)->isChecked());
+  EXPECT_FALSE(frame->Action(3602)->isChecked());
+  EXPECT_NE(frame->Action(3601)->actionGroup(), nullptr);
+  EXPECT_EQ(frame->Action(3601)->actionGroup(), frame->Action(3604)->actionGroup());
   frame->Client()->FileConsole();
   EXPECT_FALSE(Enabled(3410));
   EXPECT_FALSE(Enabled(3407));
+  EXPECT_FALSE(frame->Action(3601)->isChecked());
+  // A greyed print item says why.
+  if (!frame->Action(24337)->isEnabled())
+    EXPECT_TRUE(frame->Action(24337)->statusTip().startsWith("Greyed: ")) << frame->Action(24337)->statusTip().toStdString();
+}
+
+// Each panel size is wider than the one before it.
+TEST_F(MainFrame, SizesGrowInOrder) {
+  int previous = 0;
+  for (int size : {vekSmall, vekMedium, vekLarge}) {
+    FoundInstrument found;
+    found.inst = std::make_shared<vekInst>(vekInst::Setup{});
+    found.inst->address = 0x81;
+    vekInstDialog w(size, std::move(found));
+    w.Init("Sizes");
+    const int width = w.sizeHint().width();
+    EXPECT_GT(width, previous) << "size " << size;
+    previous = width;
+  }
 }
 
 // Opening any menu, in any state, leaves every preference as it was.
@@ -228,6 +254,50 @@ TEST_F(MainFrame, AcceleratorsActButNotWhileTyping) {
   field->setFocus();
   QTest::keyClick(field, Qt::Key_F);
   EXPECT_EQ("f", field->text());
+  EXPECT_TRUE(ask.boxes.empty());
+}
+
+// Within one menu every item has a letter of its own, so each can be reached from the keyboard.
+TEST_F(MainFrame, NoTwoItemsOfAMenuShareTheirLetter) {
+  std::vector<QMenu*> menus;
+  for (QAction* top : frame->menuBar()->actions())
+    if (top->menu()) menus.push_back(top->menu());
+  for (size_t i = 0; i < menus.size(); i++) {
+    std::map<QChar, QString> letters;
+    for (QAction* a : menus[i]->actions()) {
+      if (a->isSeparator()) continue;
+      if (a->menu()) menus.push_back(a->menu());
+      const QString text = a->text();
+      const qsizetype amp = text.indexOf('&');
+      if (amp < 0) continue;  // no letter of its own, none to share
+      const QChar letter = text.at(amp + 1).toLower();
+      EXPECT_FALSE(letters.count(letter)) << menus[i]->title().toStdString() << ": " << text.toStdString() << " and "
+                                          << letters[letter].toStdString();
+      letters[letter] = text;
+    }
+  }
+}
+
+TEST_F(MainFrame, TheDesktopsUsualKeysWorkBesideTheLetters) {
+  EXPECT_TRUE(frame->Action(CM_EXIT)->shortcuts().contains(QKeySequence("Ctrl+Q")));
+  EXPECT_EQ(QKeySequence("Ctrl+P"), frame->Action(CM_FILEPRINT)->shortcut());
+  EXPECT_EQ(QKeySequence("F1"), frame->Action(CM_HELP)->shortcut());
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  OpenInstrument();
+  frame->Client()->FileConsole();
+  ASSERT_EQ(frame->Client()->subWindowList().size(), 2);
+  QMdiSubWindow* first = frame->Client()->activeSubWindow();
+  QTest::keyClick(frame.get(), Qt::Key_Tab, Qt::ControlModifier);
+  QMdiSubWindow* second = frame->Client()->activeSubWindow();
+  EXPECT_NE(first, second);
+  QTest::keyClick(frame.get(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(first, frame->Client()->activeSubWindow());
+  // Ctrl+W closes the active window; Ctrl+F4 the next.
+  QTest::keyClick(frame->Client()->activeSubWindow(), Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(WaitUntil([&] { return frame->Client()->subWindowList().size() == 1; }, 5000));
+  QTest::keyClick(frame->Client()->activeSubWindow(), Qt::Key_F4, Qt::ControlModifier);
+  EXPECT_TRUE(WaitUntil([&] { return frame->Client()->subWindowList().isEmpty(); }, 5000));
   EXPECT_TRUE(ask.boxes.empty());
 }
 

@@ -12,6 +12,8 @@
 #include "instwindow/value_items.h"
 #include "session/record_loading.h"
 #include "ui/graph.h"
+#include "base/work_dir.h"
+#include "ui/graph_export.h"
 #include "ui/scroll_bar.h"
 #include "ui/vek_button.h"
 #include "ui/vek_static.h"
@@ -207,8 +209,68 @@ TEST_F(FullWindow, SaveGraphWritesThePictureAndAddsItsEnding) {
   ask.file_answers.push_back(dir.File("graph"));
   CmSaveGraph(frame.get());
   ASSERT_TRUE(dir.Exists("graph.png")) << console.Text();
+  // The dialog starts in the working directory, as Print to PDF does.
+  ASSERT_FALSE(ask.files.empty());
+  EXPECT_EQ(ask.files.back().directory, tavox_path);
+  EXPECT_EQ(ask.files.back().path.rfind(tavox_path, 0), 0u) << ask.files.back().path;
   QImage saved(QString::fromStdString(dir.File("graph.png")));
-  EXPECT_EQ(saved.size(), w->Graph()->size());
+  // The window's title and the times shown stand above the graph.
+  EXPECT_EQ(saved.width(), w->Graph()->width());
+  EXPECT_GT(saved.height(), w->Graph()->height());
+  const QString title = saved.text("Title");
+  EXPECT_TRUE(title.startsWith(frame->Client()->ActiveChild()->windowTitle())) << title.toStdString();
+  EXPECT_TRUE(title.contains(" to ")) << title.toStdString();
+
+  // The type chosen in the dialog gives the ending of a bare name.
+  ask.file_answers.push_back(dir.File("fsel"));
+  ask.filter_answers.push_back("SVG drawing (*.svg)");
+  CmSaveGraph(frame.get());
+  EXPECT_TRUE(dir.Exists("fsel.svg")) << console.Text();
+  EXPECT_FALSE(dir.Exists("fsel.png"));
+  EXPECT_NE(dir.Read("fsel.svg").find(title.toStdString()), std::string::npos);
+}
+
+TEST_F(FullWindow, FrontPanelKeysAndEditButtonsTakeTheFocusWithTab) {
+  vekInstDialog* w = Open("nox:5", 5);
+  ASSERT_NE(w, nullptr);
+  std::vector<QWidget*> keys;
+  for (int id : {124, 125, 126, 127, 128, 129, 130, 131, 136, 137}) {
+    auto* key = w->findChild<QWidget*>(QString::number(id));
+    ASSERT_NE(key, nullptr) << id;
+    EXPECT_TRUE(key->focusPolicy() & Qt::TabFocus) << id;
+    keys.push_back(key);
+  }
+  int buttons = 0;
+  for (int i = 0; i < kFullItems; i++)
+    if (vekButton* b = w->ValueItems()->Button(i); b->isVisibleTo(w)) {
+      EXPECT_TRUE(b->focusPolicy() & Qt::TabFocus) << i;
+      buttons++;
+    }
+  EXPECT_GT(buttons, 0);
+  // Tab walks from key to key.
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  keys[0]->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(keys[0]->hasFocus());
+  QTest::keyClick(keys[0], Qt::Key_Tab);
+  QWidget* next = QApplication::focusWidget();
+  EXPECT_NE(next, keys[0]);
+  EXPECT_NE(std::find(keys.begin(), keys.end(), next), keys.end()) << (next ? next->objectName().toStdString() : "none");
+}
+
+TEST(GraphSaving, TheEndingFollowsTheTypeChosenUnlessTheNameHasOne) {
+  const struct {
+    const char* name;
+    const char* filter;
+    const char* saved;
+  } cases[] = {
+      {"fsel", "SVG drawing (*.svg)", "fsel.svg"},
+      {"fsel", "PNG picture (*.png)", "fsel.png"},
+      {"fsel", "", "fsel.png"},
+      {"fsel.PNG", "SVG drawing (*.svg)", "fsel.PNG"},
+      {"a.b", "SVG drawing (*.svg)", "a.b.svg"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithChosenEnding(c.name, c.filter), c.saved) << c.name << " " << c.filter;
 }
 
 }  // namespace

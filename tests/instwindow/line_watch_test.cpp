@@ -8,6 +8,9 @@
 
 #include <filesystem>
 
+#include <QLabel>
+#include <QLayout>
+
 #include "child_process.h"
 #include "instwindow/line_watch.h"
 #include "session/exchange_queue.h"
@@ -69,6 +72,54 @@ TEST_F(Windows, DroppedConnectionIsRetriedAndTheWindowResumes) {
   EXPECT_EQ(text.find("is lost"), text.rfind("is lost")) << text;
   EXPECT_NE(text.find("Connected to " + address + " again."), std::string::npos) << text;
   EXPECT_EQ(text.find("closing instrument Dialog"), std::string::npos) << text;
+}
+
+// A TCP/IP instrument whose simulator stops: the window greys what it shows and says since when,
+// the badge stands beside the title (not over the maker's name), and the status bar names the
+// link's state and its last exchange.
+TEST_F(Windows, AStoppedInstrumentsWindowIsGreyedWithTheTimeOfItsLastReading) {
+  prefs.inst_dialog_size = vekFull;
+  frame->resize(1280, 1024);
+  TcpInstruments("nox", 1);
+  CmTcpConnect(frame.get());
+  ASSERT_TRUE(WaitUntil([&] { return WindowsOpen().size() == 1; }, 30000));
+  vekInstDialog* w = WindowsOpen()[0];
+  auto* links = frame->statusBar()->findChild<QLabel*>("links");
+  ASSERT_NE(links, nullptr);
+  frame->Client()->Tick();
+  EXPECT_TRUE(links->text().contains(": connected, last exchange ")) << links->text().toStdString();
+  auto* display = w->findChild<QWidget*>("123");
+  auto* values = w->findChild<QWidget*>("itemsScroller");
+  ASSERT_TRUE(display && values);
+  EXPECT_EQ(display->graphicsEffect(), nullptr);
+
+  w->EnableRefreshTimer(1);
+  simulator.Stop();
+  // Refreshes come due; none brings values back, so what is shown greys with its age.
+  ASSERT_TRUE(WaitUntil([&] {
+    w->refresh_count = 0;
+    w->EvTimer();
+    return w->Line().Greyed();
+  }, 40000)) << console.Text();
+  ASSERT_EQ(WindowsOpen().size(), 1u);
+  const std::string last = w->Line().LastRead();
+  auto* age = w->findChild<QLabel*>("lastRead");
+  ASSERT_NE(age, nullptr);
+  EXPECT_TRUE(age->isVisible());
+  EXPECT_EQ(age->text().toStdString(), "last read " + last);
+  EXPECT_NE(display->graphicsEffect(), nullptr);
+  EXPECT_NE(values->graphicsEffect(), nullptr);
+  // The badge has its place in the heading beside the title, not over the maker's name.
+  auto* banner = w->findChild<QLabel*>("disconnected");
+  auto* maker = w->findChild<QLabel*>("121");
+  ASSERT_TRUE(banner && maker);
+  EXPECT_EQ(banner->parentWidget(), maker->parentWidget());
+  EXPECT_GE(maker->parentWidget()->layout()->indexOf(banner), 0);
+  frame->Client()->Tick();
+  EXPECT_TRUE(links->text().contains(QString::fromStdString(", last exchange " + last))) << links->text().toStdString();
+  EXPECT_FALSE(links->text().contains(": connected")) << links->text().toStdString();
+  const QByteArray shots = qgetenv("TAVOX_FIT_SHOTS");
+  if (!shots.isEmpty()) w->window()->grab().save(QString::fromUtf8(shots) + "/fit-disconnected-offscreen.png");
 }
 }  // namespace
 

@@ -44,9 +44,14 @@ bool ScriptedQuestions::InputLine(const std::string&, const std::string& prompt,
 
 bool ScriptedQuestions::ChooseFile(FileChoice& choice) {
   prompts.push_back(choice.caption);
+  files.push_back(choice);
   if (file_answers.empty()) return false;
   choice.path = file_answers.front();
   file_answers.pop_front();
+  if (!filter_answers.empty()) {
+    choice.filter = filter_answers.front();
+    filter_answers.pop_front();
+  }
   return true;
 }
 

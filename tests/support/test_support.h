@@ -26,6 +26,8 @@ class ScriptedQuestions : public UserQuestions {
   std::deque<int> box_answers;            // answers for message boxes; IDOK/first button when empty
   std::deque<std::string> input_answers;  // typed lines; cancel when empty
   std::deque<std::string> file_answers;   // chosen paths; cancel when empty
+  std::deque<std::string> filter_answers; // filters chosen with them; the one proposed when empty
+  std::vector<FileChoice> files;          // every file choice as offered
   std::deque<int> choice_answers;         // chosen indices; cancel when empty
   std::vector<Box> boxes;                 // every message box shown
   std::vector<std::string> prompts;       // every input prompt
