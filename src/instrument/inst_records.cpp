@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The record parsers and the formatter, run for one instrument: its stores, its year, its
 // separator and its "Date" query.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "instrument/inst.h"
 #include "instrument/inst_observer.h"
 #include "instrument/rec_format.h"
+#include "links/reply_checks.h"
+#include "links/reply_framing.h"
 
 int vekInst::RecHost::Init() {
   inst_.srec_changed_ = inst_.lrec_changed_ = inst_.erec_changed_ = true;
@@ -92,8 +95,15 @@ std::string_view vekInst::ReplyView(const char* reply) const {
     const char* end = begin + buffer->size();
     // Compared as addresses: a pointer into another object is not ordered against these.
     const auto at = reinterpret_cast<uintptr_t>(reply);
-    if (at >= reinterpret_cast<uintptr_t>(begin) && at < reinterpret_cast<uintptr_t>(end))
-      return std::string_view(reply, static_cast<size_t>(end - reply));
+    if (at >= reinterpret_cast<uintptr_t>(begin) && at < reinterpret_cast<uintptr_t>(end)) {
+      std::string_view view(reply, static_cast<size_t>(end - reply));
+      // A binary block ends where its length field says on this link: what follows it (the serial
+      // line's checksum, then zeros) is no record, however many records were asked for.
+      if (IsBinaryType(static_cast<uint8_t>(view[0])) && view.size() >= 3)
+        view = view.substr(0, std::min(view.size(), BinaryBlockSize(esc ? ReplyLink::kEsc8832 : ReplyLink::kSerial,
+                                                                    BinaryLengthField(reply))));
+      return view;
+    }
   }
   return std::string_view(reply, strlen(reply));
 }

@@ -155,6 +155,7 @@ TEST(InstRecordsSerial, BinaryBlockWithChecksum) {
   prefs.inst_timeout = 400;
   TempWorkDir dir;
   ScriptedQuestions questions;
+  ConsoleCapture console;
   PtyLine line{7};
   vekPort port(7, 9600);
   the_port = &port;
@@ -174,6 +175,8 @@ TEST(InstRecordsSerial, BinaryBlockWithChecksum) {
     EXPECT_EQ(inst.srec.TimeAt(0), "08:05");
     EXPECT_EQ(inst.srec.DateAt(0), "12-31-26");
     EXPECT_EQ(inst.srec.UintAt(0, 0), 16u);
+    // The checksum behind the block (9F 00) is not read as the time of a second record.
+    EXPECT_FALSE(console.Has("warning: Bad time parsed!")) << console.Text();
   }
   line.peer.Stop();
   the_port = nullptr;
