@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "instrument/inst.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "base/messages.h"
@@ -54,10 +56,9 @@ bool vekInst::IsAsciiResponse(bool use_main) {
 int vekInst::ResponseLength(bool use_main) {
   const char* buffer = ResponseBuffer(use_main);
   if (IsAsciiResponse(use_main)) return static_cast<int>(strnlen(buffer, kReplySize));
-  // The block without the link's checksum, as on every link; never more than the buffer holds,
-  // whatever the length field says.
-  const size_t length = BinaryBlockSize(esc ? ReplyLink::kEsc8832 : ReplyLink::kSerial, BinaryLengthField(buffer));
-  return static_cast<int>(length < kReplySize ? length : kReplySize - 1);
+  // The block as its link frames it (ReplyView), never more than the buffer holds, whatever the
+  // length field says.
+  return static_cast<int>(std::min(ReplyView(buffer).size(), kReplySize - 1));
 }
 
 char* vekInst::ResponseValue(bool use_main) {

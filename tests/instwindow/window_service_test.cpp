@@ -41,11 +41,8 @@ void CloseWindowsAndStopService(vekMainFrame& frame) {
 
 TEST_F(Windows, AFullWindowsValuesAreServedUnderItsInstrumentsName) {
   ASSERT_NO_FATAL_FAILURE(ServeOnPrivateBus());
-  prefs.inst_dialog_size = vekFull;
-  Line("nox:5");
-  Poll({5, -1});
-  ASSERT_EQ(WindowsOpen().size(), 1u);
-  vekInstDialog* w = WindowsOpen()[0];
+  vekInstDialog* w = OpenFullWindow();
+  ASSERT_NE(w, nullptr);
   ASSERT_TRUE(WaitUntil([w] { return !w->ValueItems()->Item(1).value.empty(); }, 10000));
 
   std::string topics;
@@ -97,11 +94,8 @@ TEST_F(Windows, ASecondInstrumentOfTheSameNameGetsATopicOfItsOwn) {
 // of values, and a plain values refresh is what raises it.
 TEST_F(Windows, EveryRefreshReachesTheAdviseLoopWhole) {
   ASSERT_NO_FATAL_FAILURE(ServeOnPrivateBus());
-  prefs.inst_dialog_size = vekFull;
-  Line("nox:5");
-  Poll({5, -1});
-  ASSERT_EQ(WindowsOpen().size(), 1u);
-  vekInstDialog* w = WindowsOpen()[0];
+  vekInstDialog* w = OpenFullWindow();
+  ASSERT_NE(w, nullptr);
   ASSERT_TRUE(WaitUntil([w] { return !w->ValueItems()->Item(1).value.empty(); }, 10000));
   std::vector<std::string> names = TDDEServer::Instance()->TopicNames();
   ASSERT_EQ(names.size(), 2u);
