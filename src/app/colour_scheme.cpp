@@ -8,8 +8,11 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QStyleHints>
 
 #include "base/messages.h"
@@ -54,6 +57,29 @@ QPalette DarkPalette() {
   return p;
 }
 
+// Fusion outlines check boxes and radio buttons a shade darker than the window: on a dark window
+// an unticked one is dark on dark. This style gives them a light rim.
+class MarkedIndicatorStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) return;
+    if (option->palette.color(QPalette::Window).lightness() >= 128) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor rim = option->palette.color(QPalette::WindowText);
+    if (!(option->state & State_Enabled)) rim = option->palette.color(QPalette::Disabled, QPalette::WindowText);
+    painter->setPen(QPen(rim, 1));
+    painter->setBrush(Qt::NoBrush);
+    const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (element == PE_IndicatorRadioButton) painter->drawEllipse(r);
+    else painter->drawRoundedRect(r, 1.5, 1.5);
+    painter->restore();
+  }
+};
+
 // The portal's Read answers a variant inside a variant.
 unsigned PortalNumber(QVariant v) {
   while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
@@ -76,7 +102,7 @@ void ApplyColourScheme(ColourScheme scheme) {
     platform_style = QApplication::style()->name();
     darkened = true;
     // Fusion draws with the palette it is given; some platform styles do not.
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setStyle(new MarkedIndicatorStyle(QStyleFactory::create("Fusion")));
     QApplication::setPalette(DarkPalette());
   } else if (scheme != ColourScheme::kDark && darkened) {
     DebugMsg("Following the desktop's light colour scheme");

@@ -61,7 +61,8 @@ bool CommandEnabled(int command, const FrameState& s) {
     case CM_FILEPRINT:
     case CM_FILEPRINTERSETUP:
     case CM_FILEPRINTPREVIEW: return s.active_child && (s.printer_usable || prefs.debug_flag);
-    case CM_PRINTGRAPH: return s.active_is_instrument && s.printer_usable;
+    // Without a printer the graph is printed to a PDF file.
+    case CM_PRINTGRAPH: return s.active_is_instrument;
     case CM_PRINTTOPDF: return s.active_child;
     case CM_BACKUPCONFIG:
     case CM_RESTORECONFIG: return s.active_has_config;

@@ -15,6 +15,7 @@
 #include "base/run_state.h"
 #include "base/user_questions.h"
 #include "ui/dialing_dialog.h"
+#include "ui/scheme_colours.h"
 
 namespace {
 QColor Q(TColor c) { return QColor(c.r, c.g, c.b); }
@@ -72,7 +73,9 @@ void vekConsole::resizeEvent(QResizeEvent* e) {
 
 void vekConsole::paintEvent(QPaintEvent* e) {
   QPainter g(viewport());
-  g.fillRect(e->rect(), Q(store_.background));
+  // Under a dark palette the console is dark too; its colours keep their meaning on it.
+  const SchemeColours scheme = ColoursFor(QApplication::palette());
+  g.fillRect(e->rect(), scheme.dark ? scheme.console : Q(store_.background));
   const int first = verticalScrollBar()->value() + e->rect().top() / line_height_;
   const int x = char_width_ / 2 - horizontalScrollBar()->value() * char_width_;
   const QFontMetrics fm(font());
@@ -80,11 +83,11 @@ void vekConsole::paintEvent(QPaintEvent* e) {
   const int shown = store_.ShownLines();
   int i = first;
   for (; i < shown && y < e->rect().bottom() + line_height_; ++i, y += line_height_) {
-    g.setPen(Q(store_.LineColour(i)));
+    g.setPen(scheme.OnConsole(store_.LineColour(i)));
     g.drawText(x, y + fm.ascent(), DisplayText(store_.Line(i)));
   }
   if (i >= shown) {
-    g.setPen(Q(Black));
+    g.setPen(scheme.OnConsole(Black));
     g.drawText(x, y + fm.ascent(), "_");
   }
   store_.Painted();

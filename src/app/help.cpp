@@ -16,12 +16,14 @@ void SayNotShown(const std::string& path, const std::string& why) {
                    MB_OK, MB_ICONWARNING);
 }
 
-void OpenInBrowser(const std::string& path) {
+void OpenInBrowser(const std::string& target) {
+  const std::string path = target.substr(0, target.find('#'));
   if (!QFileInfo::exists(QString::fromStdString(path))) {
     SayNotShown(path, "the file is missing");
     return;
   }
-  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+  QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+  if (path.size() < target.size()) url.setFragment(QString::fromStdString(target.substr(path.size() + 1)));
   const QString opener = QStandardPaths::findExecutable("xdg-open");
   if (opener.isEmpty()) {
     if (!QDesktopServices::openUrl(url)) SayNotShown(path, "no web browser was found");
@@ -56,6 +58,21 @@ std::string HelpIndexPath() {
   return TAVOX_SOURCE_HELP "/index.html";
 }
 
-void OpenHelp() { help_opener(HelpIndexPath()); }
+void OpenHelp(const std::string& section) {
+  help_opener(section.empty() ? HelpIndexPath() : HelpIndexPath() + "#" + section);
+}
+
+std::string HelpSectionOf(int resource_id) {
+  switch (resource_id) {
+    case 300: return "preferences";
+    case 2200: return "connect";
+    case 1750: return "load-records";
+    case 350: return "mqtt";
+    default: break;
+  }
+  // The Graph Selection dialogs, one for each number of columns.
+  if (resource_id > 2400 && resource_id <= 2416) return "graph-select";
+  return {};
+}
 
 void SetHelpOpener(HelpOpener opener) { help_opener = opener ? opener : OpenInBrowser; }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/icons.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QPainterPath>
 #include <QPixmap>
 
@@ -16,11 +18,15 @@ QPixmap Blank() {
 
 QPen Pen(const QColor& c, qreal w = 2.0) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
-const QColor kInk(40, 48, 60);
-const QColor kAccent(30, 110, 190);
+// Strokes and accents read on the tool bar under either scheme: dark ink on a light bar, light
+// ink on a dark one.
+bool DarkBar() { return QApplication::palette().color(QPalette::Window).lightness() < 128; }
+QColor Ink() { return DarkBar() ? QColor(220, 226, 236) : QColor(40, 48, 60); }
+QColor Accent() { return DarkBar() ? QColor(96, 170, 240) : QColor(30, 110, 190); }
+QColor Warn() { return DarkBar() ? QColor(240, 96, 96) : Warn(); }
 
 void Screen(QPainter& g, const QColor& body) {
-  g.setPen(Pen(kInk, 1.5));
+  g.setPen(Pen(Ink(), 1.5));
   g.setBrush(body);
   g.drawRoundedRect(QRectF(3, 5, 26, 20), 3, 3);
   g.setBrush(QColor(20, 24, 30));
@@ -33,7 +39,7 @@ QPixmap Program() {
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
   g.setPen(Qt::NoPen);
-  g.setBrush(kAccent);
+  g.setBrush(Accent());
   g.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
   g.setPen(Pen(Qt::white, 2.5));
   QPainterPath trace;
@@ -51,7 +57,7 @@ QPixmap Instrument(const QString& gas, const QColor& colour) {
   QPixmap p = Blank();
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
-  g.setPen(Pen(kInk, 1.5));
+  g.setPen(Pen(Ink(), 1.5));
   g.setBrush(colour);
   g.drawRoundedRect(QRectF(2, 4, 28, 24), 3, 3);
   g.setPen(Qt::white);
@@ -83,13 +89,13 @@ QPixmap Tool(int id) {
   QPixmap p = Blank();
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
-  g.setPen(Pen(kInk));
+  g.setPen(Pen(Ink()));
   switch (id) {
     case 2700:  // preferences: three sliders
       for (int i = 0; i < 3; ++i) {
         qreal y = 8 + i * 8;
         g.drawLine(QPointF(5, y), QPointF(27, y));
-        g.setBrush(kAccent);
+        g.setBrush(Accent());
         g.drawEllipse(QPointF(10 + i * 6, y), 3, 3);
       }
       break;
@@ -97,31 +103,31 @@ QPixmap Tool(int id) {
     case 2702:  // poll all: a full list
       for (int i = 0; i < (id == 2701 ? 2 : 4); ++i) {
         qreal y = 7 + i * 6;
-        g.setBrush(kAccent);
+        g.setBrush(Accent());
         g.drawEllipse(QPointF(8, y), 2, 2);
         g.drawLine(QPointF(13, y), QPointF(27, y));
       }
       if (id == 2701) {
-        g.setPen(Pen(kAccent, 2.5));
+        g.setPen(Pen(Accent(), 2.5));
         g.drawLine(QPointF(14, 24), QPointF(26, 24));
         g.drawLine(QPointF(22, 20), QPointF(26, 24));
         g.drawLine(QPointF(22, 28), QPointF(26, 24));
       }
       break;
     case 2703:  // connect: a plug
-      g.setBrush(kAccent);
+      g.setBrush(Accent());
       g.drawRoundedRect(QRectF(9, 10, 14, 12), 2, 2);
       g.drawLine(QPointF(13, 4), QPointF(13, 10));
       g.drawLine(QPointF(19, 4), QPointF(19, 10));
       g.drawLine(QPointF(16, 22), QPointF(16, 29));
       break;
     case 2704: {  // hang up: a receiver with a down arrow
-      g.setPen(Pen(QColor(190, 40, 40), 4));
+      g.setPen(Pen(Warn(), 4));
       QPainterPath r;
       r.moveTo(5, 14);
       r.cubicTo(10, 6, 22, 6, 27, 14);
       g.drawPath(r);
-      g.setPen(Pen(QColor(190, 40, 40), 2));
+      g.setPen(Pen(Warn(), 2));
       g.drawLine(QPointF(16, 16), QPointF(16, 28));
       g.drawLine(QPointF(11, 23), QPointF(16, 28));
       g.drawLine(QPointF(21, 23), QPointF(16, 28));
@@ -131,13 +137,13 @@ QPixmap Tool(int id) {
       g.drawLine(QPointF(16, 3), QPointF(16, 19));
       g.drawLine(QPointF(10, 13), QPointF(16, 19));
       g.drawLine(QPointF(22, 13), QPointF(16, 19));
-      g.setPen(Pen(kAccent, 2.5));
+      g.setPen(Pen(Accent(), 2.5));
       g.drawPolyline(QPolygonF({QPointF(5, 20), QPointF(5, 27), QPointF(27, 27), QPointF(27, 20)}));
       break;
     case 2706: {  // refresh: circular arrow
-      g.setPen(Pen(kAccent, 2.5));
+      g.setPen(Pen(Accent(), 2.5));
       g.drawArc(QRectF(6, 6, 20, 20), 60 * 16, 280 * 16);
-      g.setBrush(kAccent);
+      g.setBrush(Accent());
       g.setPen(Qt::NoPen);
       g.drawPolygon(QPolygonF({QPointF(19, 2), QPointF(25, 8), QPointF(17, 10)}));
       break;
@@ -153,13 +159,13 @@ QPixmap Tool(int id) {
     case 2708:  // preview: a page and a magnifier
       g.setBrush(Qt::white);
       g.drawRect(QRectF(5, 3, 16, 22));
-      g.setPen(Pen(kAccent, 2.5));
+      g.setPen(Pen(Accent(), 2.5));
       g.setBrush(Qt::NoBrush);
       g.drawEllipse(QPointF(18, 18), 6, 6);
       g.drawLine(QPointF(22, 22), QPointF(28, 28));
       break;
     case 2709: {  // help: a question mark in a circle
-      g.setBrush(kAccent);
+      g.setBrush(Accent());
       g.setPen(Qt::NoPen);
       g.drawEllipse(QPointF(16, 16), 13, 13);
       g.setPen(Qt::white);

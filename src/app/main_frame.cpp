@@ -237,11 +237,18 @@ void vekMainFrame::PrepareMenus() {
   const QString no_printer("Greyed: no printer is set up; File | Print to PDF works without one.");
   for (int id : {CM_FILEPRINT, CM_FILEPRINTPREVIEW, CM_FILEPRINTERSETUP, CM_PRINTGRAPH}) {
     QString tip = QString::fromStdString(CommandHint(id));
-    if (!actions_.at(id)->isEnabled()) tip = !s.active_child ? no_window : id == CM_PRINTGRAPH && s.printer_usable
-                                                                              ? QString("Greyed: only a full-size instrument window has a graph.")
+    if (!actions_.at(id)->isEnabled()) tip = !s.active_child ? no_window : id == CM_PRINTGRAPH
+                                                                              ? QString("Greyed: only an instrument window has a graph.")
                                                                               : no_printer;
     if (large_screen_) actions_.at(id)->setStatusTip(tip);
   }
+}
+
+void vekMainFrame::changeEvent(QEvent* e) {
+  QMainWindow::changeEvent(e);
+  if (e->type() != QEvent::ApplicationPaletteChange) return;
+  for (const ToolButton& b : ToolBarButtons())
+    if (b.bitmap != 0) actions_.at(b.command)->setIcon(ResourceIcon(b.bitmap));
 }
 
 void vekMainFrame::ShowLinks() {

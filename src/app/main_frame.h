@@ -41,6 +41,8 @@ class vekMainFrame : public QMainWindow, public StatusSink {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  // A new colour scheme redraws the tool bar's icons in ink that reads on it.
+  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:

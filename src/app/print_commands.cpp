@@ -62,6 +62,19 @@ void PrintPreview(vekMainFrame* frame) {
   RunPrintPreview(frame, ThePrinter(), *printout, [frame] { frame->Execute(CM_FILEPRINT); });
 }
 
+// Asks where the PDF of the active child goes: the working directory, named after its caption.
+bool ChoosePdf(vekMDIChild* child, std::string& path) {
+  FileChoice choice;
+  choice.save = true;
+  choice.caption = "Print to PDF";
+  choice.directory = tavox_path;
+  choice.filters = {"PDF files (*.pdf)"};
+  choice.path = tavox_path + PdfName(Caption(child));
+  if (!Ask().ChooseFile(choice)) return false;
+  path = choice.path;
+  return true;
+}
+
 void PrintGraph(vekMainFrame* frame) {
   CheckDefaultPrinter();
   vekMDIChild* child = frame->Client()->ActiveChild();
@@ -75,7 +88,14 @@ void PrintGraph(vekMainFrame* frame) {
     ErrorMsg("\"%s\" has no graph to print: only a full-size instrument window shows one.", Caption(child).c_str());
     return;
   }
-  PrintPrintout(ThePrinter(), *printout, DialogParent(frame), true);
+  if (PrinterUsable()) {
+    PrintPrintout(ThePrinter(), *printout, DialogParent(frame), true);
+    return;
+  }
+  // Without a printer the graph goes into a PDF file, as File | Print to PDF does.
+  std::string path;
+  if (ChoosePdf(child, path) && PrintoutToPdf(*printout, path, Caption(child)) == 0)
+    StatusMsg("Printed to \"%s\".", path.c_str());
 }
 
 void PrintSetup(vekMainFrame* frame) {
@@ -86,15 +106,9 @@ void PrintSetup(vekMainFrame* frame) {
 
 void PrintToPdf(vekMainFrame* frame) {
   vekMDIChild* child = frame->Client()->ActiveChild();
-  if (!child) return;
-  FileChoice choice;
-  choice.save = true;
-  choice.caption = "Print to PDF";
-  choice.directory = tavox_path;
-  choice.filters = {"PDF files (*.pdf)"};
-  choice.path = tavox_path + PdfName(Caption(child));
-  if (!Ask().ChooseFile(choice)) return;
-  if (PrintChildToPdf(child, choice.path) == 0) StatusMsg("Printed to \"%s\".", choice.path.c_str());
+  std::string path;
+  if (!child || !ChoosePdf(child, path)) return;
+  if (PrintChildToPdf(child, path) == 0) StatusMsg("Printed to \"%s\".", path.c_str());
 }
 }  // namespace
 
@@ -134,6 +148,10 @@ std::unique_ptr<vekPrintout> ChildPrintout(vekMDIChild* child, const std::string
 int PrintChildToPdf(vekMDIChild* child, const std::string& path) {
   auto printout = ChildPrintout(child, Caption(child));
   if (!printout) return -1;
+  return PrintoutToPdf(*printout, path, Caption(child));
+}
+
+int PrintoutToPdf(vekPrintout& printout, const std::string& path, const std::string& title) {
   QPrinter pdf(QPrinter::HighResolution);
   pdf.setOutputFormat(QPrinter::PdfFormat);
   // The paper of Print Setup.
@@ -143,8 +161,8 @@ int PrintChildToPdf(vekMDIChild* child, const std::string& path) {
   const std::string temp = UserTempFile(path, &why);
   if (temp.empty()) return ErrorMsg("Unable to print to \"%s\": %s", path.c_str(), why.c_str());
   pdf.setOutputFileName(QString::fromLocal8Bit(temp));
-  pdf.setDocName(child->windowTitle());
-  if (PrintPrintout(pdf, *printout, nullptr, false) != 0) {
+  pdf.setDocName(DisplayText(title));
+  if (PrintPrintout(pdf, printout, nullptr, false) != 0) {
     unlink(temp.c_str());
     return -1;
   }

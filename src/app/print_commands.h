@@ -26,6 +26,9 @@ std::unique_ptr<vekPrintout> ChildPrintout(vekMDIChild* child, const std::string
 // File|Print to PDF of the active child into `path`, on the printer object's paper → 0 or -1.
 int PrintChildToPdf(vekMDIChild* child, const std::string& path);
 
+// Any printout into a PDF file at `path`, on the printer object's paper → 0 or -1 (reported).
+int PrintoutToPdf(vekPrintout& printout, const std::string& path, const std::string& title);
+
 // Print (24337), Print Setup (24338), Print Preview (24340), Print Graph (11842) and Print to
 // PDF (11849).
 void ConnectPrintCommands(vekMainFrame* frame);

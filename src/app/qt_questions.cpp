@@ -9,6 +9,7 @@
 #include "base/display_text.h"
 #include "ui/dialog_box.h"
 #include "ui/line_input_dialog.h"
+#include "ui/title_fit.h"
 
 int QtUserQuestions::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                                 MsgIcon icon) {
@@ -30,6 +31,7 @@ int QtUserQuestions::MessageBox(const std::string& text, const std::string& capt
     case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
     case MB_RETRYCANCEL: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
   }
+  FitTitle(box);
   switch (box.exec()) {
     case QMessageBox::Ok: return IDOK;
     case QMessageBox::Yes: return IDYES;
@@ -40,11 +42,14 @@ int QtUserQuestions::MessageBox(const std::string& text, const std::string& capt
 }
 
 bool QtUserQuestions::InputLine(const std::string& caption, const std::string& prompt, std::string& value) {
-  bool ok = false;
-  QString answer = QInputDialog::getText(QApplication::activeWindow(), DisplayText(caption), DisplayText(prompt),
-                                         QLineEdit::Normal, DisplayText(value), &ok);
-  if (ok) value = BytesFromDisplay(answer);
-  return ok;
+  QInputDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(DisplayText(caption));
+  dialog.setLabelText(DisplayText(prompt));
+  dialog.setTextValue(DisplayText(value));
+  FitTitle(&dialog);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  value = BytesFromDisplay(dialog.textValue());
+  return true;
 }
 
 bool QtUserQuestions::InputCheckedLine(const std::string& caption, const std::string& prompt, std::string& value,

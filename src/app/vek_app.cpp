@@ -17,6 +17,7 @@
 #include "base/console_store.h"
 #include "ui/fonts.h"
 #include "app/help.h"
+#include "app/main_place.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
 #include "app/modem_actions.h"
@@ -127,6 +128,7 @@ void vekApp::InitInstance() {
     if (SavePreferences(kIniFile) == 0 && first_start)
       InfoMsg("A new \"%s\" was made with the default settings.", WorkPath(kIniFile).c_str());
   }
+  RestoreMainPlace(*frame_);
   if (prefs.logfile_enable && console_store && !console_store->log_open) console_store->ToggleLog("tavox.log");
   LoadDirectory(kIniFile, prefs.debug_flag);
   // Adding the default directory to the file this start made backs up that file: a backup of
@@ -154,6 +156,8 @@ void vekApp::StartAutomaticFeatures() {
 }
 
 void vekApp::TermInstance() {
+  // The window's place for the next start, into a settings file that this start read or made.
+  if (frame_ && NoteMainPlace(*frame_) && access(WorkPath(kIniFile).c_str(), F_OK) == 0) SavePreferences(kIniFile);
   SetMainWindowGone(true);
   StopLinks();
   StopMqttBridge();

@@ -38,7 +38,7 @@
   "\n"                                                                \
   "Flow (lpm):9f@16.10\n"                                             \
   "AGC int:6f@16.4\n"                                                 \
-  "Bias volts  -:11f@16.6\n"                                          \
+  "Bias volts:11f@16.6\n"                                             \
   "S/R:5f6\n"                                                         \
   "\n"                                                                \
   ":16.12-13x@16.12{_ Motor_Speed_Low Motor_Speed_High}\n"            \
@@ -256,7 +256,7 @@ const char* const kERecCO =
     "\n"
     "Flow (lpm):9f@16.10\n"
     "AGC int:6f@16.4\n"
-    "Bias volts  -:11f@16.6\n"
+    "Bias volts:11f@16.6\n"
     "S/R:5f6\n"
     "\n"
     ":16.12-13x@16.12{_ Motor_Speed_Low Motor_Speed_High}\n"
@@ -369,7 +369,7 @@ const char* const kERecCONewer =
     "\n"
     "Flow (lpm):9f@3.26\n"
     "AGC int:10d@3.20\n"
-    "Bias volts  -:11f@3.22\n"
+    "Bias volts:11f@3.22\n"
     "S/R:5f6\n"
     "Span conc:16f\n"
     VERSIONS_AND_CLOCK

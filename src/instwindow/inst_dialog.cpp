@@ -395,6 +395,14 @@ void vekInstDialog::ShowRecords(std::shared_ptr<const RecordSet> copy, int mode)
   // The graph reads the copy's arrays in place: the one it showed goes only after the switch.
   const auto previous = graphed_;
   graphed_ = std::move(copy);
+  // The graph's axes carry the units that the values show beside the same names.
+  if (items_) {
+    const ScreenItems& items = items_->Items();
+    for (int i = 0; i < kItemSlots; ++i) {
+      const std::string unit = ItemUnit(items, i);
+      if (!unit.empty()) traces_.units[ItemTitle(items, i)] = unit;
+    }
+  }
   UpdateGraph(traces_, *graph_, *scroll_bar_, *graphed_, mode, graph_displayed);
 }
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "instwindow/value_items.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "ui/scheme_colours.h"
 #include "ui/vek_button.h"
 #include "ui/vek_static.h"
 
@@ -12,9 +14,7 @@ vekValueItems::vekValueItems(QWidget* parent, const QFont& font) : QWidget(paren
   setObjectName("items");
   setFont(font_);
   setAutoFillBackground(true);
-  QPalette grey = palette();
-  grey.setColor(QPalette::Window, QColor(LightGrey.r, LightGrey.g, LightGrey.b));
-  setPalette(grey);
+  FollowScheme();
   for (int i = 0; i < kFullItems; i++) {
     statics_[static_cast<size_t>(i)] = std::make_unique<vekStatic>(1801 + i, this);
     statics_[static_cast<size_t>(i)]->SetFont(&font_);
@@ -33,6 +33,17 @@ vekValueItems::vekValueItems(QWidget* parent, const QFont& font) : QWidget(paren
 }
 
 vekValueItems::~vekValueItems() = default;
+
+void vekValueItems::FollowScheme() {
+  QPalette panel = palette();
+  panel.setColor(QPalette::Window, ColoursFor(QApplication::palette()).panel);
+  setPalette(panel);
+}
+
+void vekValueItems::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::ApplicationPaletteChange) FollowScheme();
+}
 
 vekValueItemsScroller::vekValueItemsScroller(vekValueItems* items, QWidget* parent) : QScrollArea(parent) {
   setObjectName("itemsScroller");

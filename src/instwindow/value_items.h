@@ -44,10 +44,13 @@ class vekValueItems : public QWidget, public ItemEditView {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void changeEvent(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
   void Place();
+  // The panel's colour for the palette in force.
+  void FollowScheme();
   int RowHeight() const;
   int ButtonWidth() const;
 

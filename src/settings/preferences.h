@@ -41,6 +41,11 @@ struct Preferences {
   std::string esc8832_ip_addr;  // 65
   uint8_t tcpip_enable = 0;
   std::string tcpip_addr;  // 512
+  // [Window]: where the main window was when the program last ended; maximised the first time.
+  uint8_t main_maximized = 1;
+  int32_t main_x = 0, main_y = 0;
+  int32_t main_width = 0, main_height = 0;  // 0: no place kept
+  std::string main_screen;                  // 128; the screen's name
 
   // Run-time copies of the selected dialing-directory entry.
   std::string dial_number;  // 64
@@ -60,6 +65,7 @@ inline constexpr size_t kDirectoryEntryCap = 256;
 inline constexpr size_t kEsc8832AddrCap = 65;
 inline constexpr size_t kTcpipAddrCap = 512;
 inline constexpr size_t kDialNumberCap = 64;
+inline constexpr size_t kScreenNameCap = 128;
 
 extern Preferences prefs;
 

@@ -163,6 +163,13 @@ std::vector<Key> Keys() {
                   Text("MQTT", "topic_prefix", q.topic_prefix, kMqttPrefixCap), Flag("MQTT", "tls", q.tls),
                   Text("MQTT", "ca_file", q.ca_file, kMqttCaFileCap), Text("MQTT", "user", q.user, kMqttUserCap)})
     keys.push_back(std::move(key));
+  // [Window]: the main window's place.
+  for (Key key : {Flag("Window", "main_maximized", p.main_maximized), Number("Window", "main_x", p.main_x, -100000, 100000),
+                  Number("Window", "main_y", p.main_y, -100000, 100000),
+                  Number("Window", "main_width", p.main_width, 0, 100000),
+                  Number("Window", "main_height", p.main_height, 0, 100000),
+                  Text("Window", "main_screen", p.main_screen, kScreenNameCap)})
+    keys.push_back(std::move(key));
   // [Ports]: the device of each COM number.
   static const char* const kComKeys[kComPorts] = {"com1", "com2", "com3", "com4", "com5", "com6", "com7", "com8"};
   for (int i = 0; i < kComPorts; ++i) keys.push_back(Text("Ports", kComKeys[i], com_device_path[i], kDevicePathCap));

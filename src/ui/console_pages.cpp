@@ -32,9 +32,39 @@ int ConsolePages::LinesPerPage(double page_height) {
   return std::max(1, lines);
 }
 
+int ConsolePages::RowChars(double page_width) {
+  const double chars = (page_width - 2 * kLeftMargin) / QFontMetricsF(TextFont()).horizontalAdvance('M');
+  return std::max(20, static_cast<int>(chars));
+}
+
+std::vector<std::string> ConsolePages::WrapLine(const std::string& text, int chars) {
+  std::vector<std::string> rows;
+  const size_t width = static_cast<size_t>(std::max(1, chars));
+  size_t start = 0;
+  while (text.size() - start > width) {
+    size_t cut = text.rfind(' ', start + width);
+    cut = cut != std::string::npos && cut > start + width / 2 ? cut + 1 : start + width;
+    rows.push_back(text.substr(start, cut - start));
+    start = cut;
+  }
+  rows.push_back(text.substr(start));
+  return rows;
+}
+
+const std::vector<ConsoleLine>& ConsolePages::Rows(double page_width) {
+  const int chars = RowChars(page_width);
+  if (chars == row_chars_) return rows_;
+  row_chars_ = chars;
+  rows_.clear();
+  for (const ConsoleLine& line : lines_)
+    for (std::string& row : WrapLine(line.text, chars)) rows_.push_back({std::move(row), line.colour});
+  return rows_;
+}
+
 int ConsolePages::Pages(const QSizeF& page) {
   const int per_page = LinesPerPage(page.height());
-  return std::max(1, static_cast<int>((lines_.size() + per_page - 1) / per_page));
+  const size_t rows = Rows(page.width()).size();
+  return std::max(1, static_cast<int>((rows + per_page - 1) / per_page));
 }
 
 void ConsolePages::PaintPage(QPainter& painter, const QRectF& page, int page_no) {
@@ -46,12 +76,13 @@ void ConsolePages::PaintPage(QPainter& painter, const QRectF& page, int page_no)
   painter.drawText(head, Qt::AlignLeft | Qt::AlignTop, "Console");
   painter.drawText(head, Qt::AlignRight | Qt::AlignTop, QString("Page %1").arg(page_no));
   painter.setFont(TextFont());
+  const std::vector<ConsoleLine>& rows = Rows(page.width());
   const size_t first = static_cast<size_t>(std::max(0, page_no - 1)) * per_page;
   double y = page.top() + kTopMargin + 2 * line;
-  for (size_t i = first; i < lines_.size() && i < first + per_page; ++i, y += line) {
-    const TColor c = lines_[i].colour;
+  for (size_t i = first; i < rows.size() && i < first + per_page; ++i, y += line) {
+    const TColor c = rows[i].colour;
     painter.setPen(QColor(c.r, c.g, c.b));
     painter.drawText(QRectF(page.left() + kLeftMargin, y, page.width() - kLeftMargin, line),
-                     Qt::AlignLeft | Qt::AlignTop, DisplayText(lines_[i].text));
+                     Qt::AlignLeft | Qt::AlignTop, DisplayText(rows[i].text));
   }
 }

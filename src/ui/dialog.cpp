@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "app/help.h"
+#include "ui/title_fit.h"
 
 vekDialog::vekDialog(QWidget* parent, int resource_id) : QDialog(parent), resource_id_(resource_id) {
   setObjectName(QString::number(resource_id));
@@ -25,6 +26,8 @@ void vekDialog::CentreOnScreen() {
 
 void vekDialog::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  FitTitle(this);
+  if (width() < minimumWidth()) resize(minimumWidth(), height());
   if (centre_ && !centred_) {
     centred_ = true;
     CentreOnScreen();
@@ -50,7 +53,7 @@ void vekDialog::Command(int command) {
     case 6:
     case 7: CloseWith(command); break;
     case 2: done(2); break;
-    case 9: OpenHelp(); break;
+    case 9: OpenHelp(HelpSectionOf(resource_id_)); break;
     default: break;
   }
 }

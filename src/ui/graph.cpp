@@ -5,11 +5,16 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
+
+#include "base/display_text.h"
 
 #include "ui/graph_paint.h"
+#include "ui/scheme_colours.h"
 
 vekGraph::vekGraph(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
   SetClientSize(width(), height());
 }
 
@@ -55,11 +60,29 @@ void vekGraph::paintEvent(QPaintEvent* e) {
   if (bitmap_.size() != size()) bitmap_ = QImage(size(), QImage::Format_RGB32);
   if (bitmap_.isNull()) return;
   {
+    // On the screen the graph follows the palette; printed and saved it keeps its own colours.
+    const SchemeColours colours = ColoursFor(QApplication::palette(this));
+    GraphPaintOptions options;
+    options.colours = &colours;
     QPainter p(&bitmap_);
-    Paint(p);
+    PaintGraph(p, *this, font_, options);
   }
   QPainter screen(this);
   screen.drawImage(e->rect(), bitmap_, e->rect());
+  if (read_out_.valid) {
+    screen.setPen(QPen(QColor(Grey.r, Grey.g, Grey.b), 1, Qt::DashLine));
+    screen.drawLine(read_out_.x, read_out_.top, read_out_.x, read_out_.bottom);
+  }
+}
+
+QString vekGraph::ReadOutText(const GraphReadOut& r) {
+  if (!r.valid) return {};
+  QString text = DisplayText(r.time) + "  " + DisplayText(r.date);
+  for (const GraphReadOut::Value& v : r.values) {
+    const QString name = DisplayText(v.name);
+    text += '\n' + (name.isEmpty() ? QString() : name + ": ") + DisplayText(v.text);
+  }
+  return text;
 }
 
 void vekGraph::resizeEvent(QResizeEvent* e) {
@@ -81,4 +104,19 @@ void vekGraph::mouseReleaseEvent(QMouseEvent* e) {
   repaint();
 }
 
-void vekGraph::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
+void vekGraph::mouseMoveEvent(QMouseEvent* e) {
+  e->accept();
+  const QPoint p = e->position().toPoint();
+  const GraphReadOut r = ReadOutAt({p.x(), p.y()});
+  if (r.valid != read_out_.valid || r.x != read_out_.x) update();
+  read_out_ = r;
+  if (r.valid) QToolTip::showText(e->globalPosition().toPoint(), ReadOutText(r), this);
+  else QToolTip::hideText();
+}
+
+void vekGraph::leaveEvent(QEvent* e) {
+  QWidget::leaveEvent(e);
+  if (read_out_.valid) update();
+  read_out_ = {};
+  QToolTip::hideText();
+}

@@ -32,6 +32,8 @@ class vekGraph : public QWidget, public vekGraphModel {
   void Paint(QPainter& painter);
   // The graph as shown, freshly drawn.
   QImage Image();
+  // The read-out shown for the pointer at p: the time, then each trace's value on a line.
+  static QString ReadOutText(const GraphReadOut& r);
 
  signals:
   // A command to the parent window (only kZoomedCommand).
@@ -43,8 +45,10 @@ class vekGraph : public QWidget, public vekGraphModel {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent* e) override;
 
  private:
   QFont font_;
   QImage bitmap_;
+  GraphReadOut read_out_;  // under the pointer, marked by a line over the drawn graph
 };

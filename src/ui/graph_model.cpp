@@ -136,8 +136,10 @@ void vekGraphModel::ClearTraces() {
     t.dates = std::span<const DateText>(&kNoDate, 1);
     t.minutes = std::span<const uint32_t>(&kNoMinute, 1);
     t.data = std::span<const uint32_t>(&kNoValue, 1);
+    t.unit.clear();
     t.type = 'f';
     t.count = 0;
+    t.has_data = false;
     t.vscale = 100.0f;
     t.dotsize = 0;
     t.x0 = t.y0 = t.zero_offset = 0;
@@ -195,6 +197,7 @@ void vekGraphModel::SetValues(unsigned trace, const std::string& name, std::span
   // Never read past the shortest array the store handed over.
   const size_t rows = std::min({t.times.size(), t.dates.size(), t.minutes.size(), t.data.size()});
   t.count = static_cast<unsigned>(std::clamp<size_t>(count, 1, rows));
+  t.has_data = count > 0 && !minutes.empty() && !data.empty();
   min_hoffset = t.minutes[0];
   max_hoffset = t.minutes[t.count - 1];
   hoffset = start;
@@ -402,6 +405,52 @@ std::string vekGraphModel::FullScaleLabel(const GraphTrace& t) {
   const double v = t.neg && !t.pos ? -static_cast<double>(t.vscale) : t.vscale;
   std::snprintf(text, sizeof text, "%.5g", v);
   return text;
+}
+
+std::string vekGraphModel::OtherEndLabel(const GraphTrace& t) {
+  if (t.pos != t.neg) return "0";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.5g", -static_cast<double>(t.vscale));
+  return text;
+}
+
+bool vekGraphModel::HasData() const {
+  for (unsigned i = 0; i < trace_count; ++i)
+    if (traces[i].has_data) return true;
+  return false;
+}
+
+GraphReadOut vekGraphModel::ReadOutAt(GraphPoint p) const {
+  GraphReadOut out;
+  if (minor_width <= 0 || minor_height <= 0) return out;
+  // The panel column pointed at; all columns share the time axis.
+  const int32_t column = (p.x - 3) / (minor_width + 3);
+  const int32_t x0 = (minor_width + 3) * column + 3;
+  const int32_t columns = static_cast<int32_t>((trace_count - 1) / 4 + 1);
+  if (p.x < x0 || p.x > x0 + minor_width || column >= columns || p.y < 3 || p.y >= client.height - 3) return out;
+  const double minute = hoffset + static_cast<double>(p.x - x0) * hscale / minor_width;
+  for (unsigned i = 0; i < trace_count; ++i) {
+    const GraphTrace& t = traces[i];
+    if (!t.has_data) continue;
+    const auto begin = t.minutes.begin(), end = begin + t.count;
+    auto at = std::lower_bound(begin, end, minute, [](uint32_t m, double v) { return m < v; });
+    if (at == end || (at != begin && minute - *(at - 1) <= *at - minute)) --at;
+    const auto k = static_cast<unsigned>(at - begin);
+    if (!out.valid) {
+      out.valid = true;
+      out.time = TimeLabel(t, k);
+      out.date = DateLabel(t, k);
+      out.x = std::clamp(TraceMapper(*this, t).X(k) - t.x0 + x0, x0, x0 + minor_width);
+      out.top = 3;
+      out.bottom = static_cast<int32_t>(std::min(trace_count - column * 4u, 4u)) * (minor_height + 3);
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%.5g", Value(t, k));
+    std::string value = text;
+    if (!t.unit.empty()) value += " " + t.unit;
+    out.values.push_back({t.name.substr(0, 15), value, t.color});
+  }
+  return out;
 }
 
 std::string vekGraphModel::SpanLabel() const {

@@ -40,6 +40,7 @@ struct CurveStep {
 // store; the graph only reads them.
 struct GraphTrace {
   std::string name;  // display bytes; up to 15 are shown
+  std::string unit;  // of the values ("ppb"), empty when not known
   TColor color = White;
   std::span<const TimeText> times;
   std::span<const DateText> dates;
@@ -47,11 +48,27 @@ struct GraphTrace {
   std::span<const uint32_t> data;     // read as 'f' float, 's' signed, 'u' unsigned
   char type = 'f';
   unsigned count = 0;
+  bool has_data = false;  // records were given: the one-entry initial arrays are no data
   float vscale = 1.0f;  // value at full panel height
   int dotsize = 0;      // 0-3
   int32_t x0 = 0, y0 = 0;
   int32_t zero_offset = 0;  // from y0 down to the value-zero line
   bool pos = true, neg = true;
+};
+
+// What the pointer reads at one place of the graph: the record nearest to the pointed minute
+// of each trace with records, and the column of the pointed panel where it lies.
+struct GraphReadOut {
+  struct Value {
+    std::string name;  // the trace's title (display bytes)
+    std::string text;  // its value with the unit
+    TColor colour = Black;
+  };
+  bool valid = false;
+  std::string time, date;  // of the first trace's record
+  int32_t x = 0;           // column of that record in the pointed panel
+  int32_t top = 0, bottom = 0;  // rows of the pointed panel column
+  std::vector<Value> values;
 };
 
 class vekGraphModel {
@@ -122,8 +139,16 @@ class vekGraphModel {
   // The curve of one trace from first_index to the panel's right edge (steps is refilled).
   void DrawCurve(unsigned trace, std::vector<CurveStep>& steps);
 
+  // Whether any shown trace has records: before that nothing but the panels is drawn.
+  bool HasData() const;
+  // The read-out under the pointer at p; not valid outside the panels or without records.
+  GraphReadOut ReadOutAt(GraphPoint p) const;
+
   // Texts of a trace's labels.
   static std::string FullScaleLabel(const GraphTrace& t);
+  // The value at the other end of the band: 0 where the zero line is at an edge, else the
+  // negated full scale.
+  static std::string OtherEndLabel(const GraphTrace& t);
   std::string SpanLabel() const;
   static std::string TimeLabel(const GraphTrace& t, unsigned k);
   static std::string DateLabel(const GraphTrace& t, unsigned k);

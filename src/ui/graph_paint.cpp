@@ -8,9 +8,23 @@
 #include <vector>
 
 #include "base/display_text.h"
+#include "ui/scheme_colours.h"
 
 namespace {
 QColor Colour(TColor c) { return QColor(c.r, c.g, c.b); }
+
+// The graph's colours: its fixed ones on paper and under a light palette, the palette's dark
+// surfaces with readable traces under a dark one.
+struct Ink {
+  QColor background, text, shade, light;
+  const SchemeColours* scheme = nullptr;
+  QColor Trace(TColor c) const { return scheme ? scheme->OnGraph(c) : Colour(c); }
+
+  static Ink Of(const SchemeColours* scheme) {
+    if (!scheme || !scheme->dark) return {Colour(White), Colour(Black), Colour(Grey), Colour(White), scheme};
+    return {scheme->graph, scheme->OnGraph(Black), scheme->graph_frame, scheme->graph_frame.lighter(150), scheme};
+  }
+};
 
 // Text with its top-left corner at (x, y), as the labels are placed.
 void TextOut(QPainter& p, const QFontMetrics& fm, int x, int y, const QString& text) {
@@ -66,16 +80,23 @@ struct Raster {
 // them, so one line per column and pen gives the same pixels as drawing each segment.
 class CurvePainter {
  public:
-  CurvePainter(QPainter& p, const Raster& raster, TColor colour, bool merge)
+  CurvePainter(QPainter& p, const Raster& raster, const QColor& colour, const QColor& marks, bool merge)
       : p_(p),
         raster_(raster),
-        rgb_(qRgb(colour.r, colour.g, colour.b)),
-        normal_(Colour(colour), 1, Qt::SolidLine),
-        thick_(Colour(colour), 2, Qt::SolidLine),
-        dotted_(Colour(colour), 1, Qt::DotLine),
+        rgb_(colour.rgb()),
+        marks_(marks),
+        normal_(colour, 1, Qt::SolidLine),
+        thick_(colour, 2, Qt::SolidLine),
+        dotted_(colour, 1, Qt::DotLine),
         merge_(merge) {}
 
   void Draw(const std::vector<CurveStep>& steps) {
+    // A lone point has no segment to show it: a square of the trace colour, seen even on
+    // the axis where a first record lies.
+    if (!steps.empty() && std::none_of(steps.begin(), steps.end(), [](const CurveStep& s) { return s.kind == CurveStep::kLine; })) {
+      p_.fillRect(steps.front().p.x - 2, steps.front().p.y - 2, 5, 5, normal_.color());
+      return;
+    }
     GraphPoint last;
     for (const CurveStep& s : steps) {
       switch (s.kind) {
@@ -114,11 +135,10 @@ class CurvePainter {
   void Mark(GraphPoint pt, int dotsize) {
     // Marks go over the segments drawn so far and under the later ones.
     Finish();
-    const QColor black = Colour(Black);
     switch (dotsize) {
-      case 1: p_.fillRect(pt.x, pt.y, 1, 1, black); break;
-      case 2: p_.fillRect(pt.x - 1, pt.y - 1, 2, 2, black); break;
-      case 3: p_.fillRect(pt.x - 1, pt.y - 1, 3, 3, black); break;
+      case 1: p_.fillRect(pt.x, pt.y, 1, 1, marks_); break;
+      case 2: p_.fillRect(pt.x - 1, pt.y - 1, 2, 2, marks_); break;
+      case 3: p_.fillRect(pt.x - 1, pt.y - 1, 3, 3, marks_); break;
       default: break;
     }
   }
@@ -165,6 +185,7 @@ class CurvePainter {
   QPainter& p_;
   const Raster& raster_;
   QRgb rgb_;
+  QColor marks_;
   QPen normal_, thick_, dotted_;
   bool merge_;
   std::vector<QLine> normal_lines_, thick_lines_;
@@ -174,15 +195,34 @@ class CurvePainter {
   CurvePen run_pen_ = CurvePen::Normal;
 };
 
-void PaintLabels(QPainter& p, const QFontMetrics& fm, vekGraphModel& g, unsigned i) {
+// Text with its top-left corner at (x, y), moved inside the control where it would cross its
+// edge: a label is never cut.
+void Label(QPainter& p, const QFontMetrics& fm, const vekGraphModel& g, int x, int y, const QString& text) {
+  x = std::max(1, std::min(x, g.client.width - 1 - fm.horizontalAdvance(text)));
+  y = std::max(1, std::min(y, g.client.height - 1 - fm.height()));
+  TextOut(p, fm, x, y, text);
+}
+
+void PaintLabels(QPainter& p, const QFontMetrics& fm, vekGraphModel& g, unsigned i, const Ink& ink) {
   const GraphTrace& t = g.traces[i];
   const int th = fm.height();
   const unsigned first = g.FirstIndex(t);
 
   const QString title = DisplayText(t.name.substr(0, 15));
-  p.setPen(Colour(t.color));
-  TextOut(p, fm, t.x0 + g.minor_width - fm.horizontalAdvance(title), t.y0 + 2 * g.minor_height / 3 - th / 2, title);
-  p.setPen(Colour(Black));
+  p.setPen(ink.Trace(t.color));
+  Label(p, fm, g, t.x0 + g.minor_width - fm.horizontalAdvance(title), t.y0 + 2 * g.minor_height / 3 - th / 2, title);
+  p.setPen(ink.text);
+  // Without records there is no time and no value to label.
+  if (!t.has_data) return;
+
+  // Both ends of the band, the full scale with the unit.
+  const bool negative_only = t.neg && !t.pos;
+  QString full = QString::fromStdString(vekGraphModel::FullScaleLabel(t));
+  if (!t.unit.empty()) full += ' ' + DisplayText(t.unit);
+  const QString other = QString::fromStdString(vekGraphModel::OtherEndLabel(t));
+  const int top = t.y0, bottom = t.y0 + g.minor_height - th;
+  Label(p, fm, g, t.x0 + 2, negative_only ? bottom : top, full);
+  Label(p, fm, g, t.x0 + 2, negative_only ? top : bottom, other);
 
   if (g.HasTimeLabels(i)) {
     // The date sits a line below the time (at least the 10 pixels of the small font).
@@ -191,19 +231,18 @@ void PaintLabels(QPainter& p, const QFontMetrics& fm, vekGraphModel& g, unsigned
     const int a = zero_at_bottom ? -th : 0;
     const int b = zero_at_bottom ? -th - line : line;
     const int base = t.y0 + t.zero_offset + 1;
-    TextOut(p, fm, t.x0 + 2, base + a, DisplayText(vekGraphModel::TimeLabel(t, first)));
-    TextOut(p, fm, t.x0 + 2, base + b, DisplayText(vekGraphModel::DateLabel(t, first)));
+    // A zero line at the panel's edge has the band's "0" there: time and date move a line
+    // inwards, clear of it.
+    const int in = t.pos == t.neg ? 0 : zero_at_bottom ? -th : th;
+    Label(p, fm, g, t.x0 + 2, base + a + in, DisplayText(vekGraphModel::TimeLabel(t, first)));
+    Label(p, fm, g, t.x0 + 2, base + b + in, DisplayText(vekGraphModel::DateLabel(t, first)));
     const QString span = QString::fromStdString(g.SpanLabel());
-    TextOut(p, fm, t.x0 + g.minor_width - fm.horizontalAdvance(span) - 1, base + a, span);
+    Label(p, fm, g, t.x0 + g.minor_width - fm.horizontalAdvance(span) - 1, base + a, span);
   }
-
-  const QString full = QString::fromStdString(vekGraphModel::FullScaleLabel(t));
-  const bool negative_only = t.neg && !t.pos;
-  TextOut(p, fm, t.x0 + 2, negative_only ? t.y0 + g.minor_height - th : t.y0, full);
 }
 
-void PaintAxes(QPainter& p, const vekGraphModel& g, const GraphTrace& t) {
-  p.setPen(QPen(Colour(Black), 1));
+void PaintAxes(QPainter& p, const vekGraphModel& g, const GraphTrace& t, const Ink& ink) {
+  p.setPen(QPen(ink.text, 1));
   const int zero = t.y0 + t.zero_offset;
   const int right = t.x0 + g.minor_width;
   p.drawLine(t.x0, zero, right, zero);
@@ -223,11 +262,12 @@ void PaintGraph(QPainter& p, vekGraphModel& g, const QFont& font, const GraphPai
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, true);
-  p.fillRect(0, 0, w, h, Colour(White));
-  p.setPen(Colour(Grey));
+  const Ink ink = Ink::Of(options.colours);
+  p.fillRect(0, 0, w, h, ink.background);
+  p.setPen(ink.shade);
   p.drawLine(0, h - 1, 0, 0);
   p.drawLine(0, 0, w - 1, 0);
-  p.setPen(Colour(White));
+  p.setPen(ink.light);
   p.drawLine(w - 1, 0, w - 1, h - 1);
   p.drawLine(w - 1, h - 1, 0, h - 1);
   p.setFont(font);
@@ -239,10 +279,11 @@ void PaintGraph(QPainter& p, vekGraphModel& g, const QFont& font, const GraphPai
   std::vector<CurveStep> steps;
   for (unsigned i = 0; i < g.trace_count; ++i) {
     const GraphTrace& t = g.traces[i];
-    PaintLabels(p, fm, g, i);
-    PaintAxes(p, g, t);
+    PaintLabels(p, fm, g, i, ink);
+    PaintAxes(p, g, t, ink);
+    if (!t.has_data) continue;
     g.DrawCurve(i, steps);
-    CurvePainter(p, raster, t.color, !options.every_segment).Draw(steps);
+    CurvePainter(p, raster, ink.Trace(t.color), ink.text, !options.every_segment).Draw(steps);
   }
   p.restore();
 }

@@ -67,9 +67,12 @@ void GraphTraceTable::UpdateTraces(const RecordSet& recs) {
   }
 }
 
-void GraphTraceTable::Show(vekGraphModel& graph, unsigned trace, const TraceSlot& slot, uint32_t start) {
-  graph.SetValues(trace, slot.title ? *slot.title : std::string(), slot.times, slot.dates, slot.minutes, slot.values,
-                  slot.type, slot.count, start);
+void GraphTraceTable::Show(vekGraphModel& graph, unsigned trace, const TraceSlot& slot, uint32_t start) const {
+  const std::string title = slot.title ? *slot.title : std::string();
+  graph.SetValues(trace, title, slot.times, slot.dates, slot.minutes, slot.values, slot.type, slot.count, start);
+  if (trace >= kMaxTraces) return;
+  const auto unit = units.find(title);
+  graph.traces[trace].unit = unit != units.end() ? unit->second : std::string();
 }
 
 GraphUpdate GraphTraceTable::UpdateGraph(vekGraphModel& graph, const RecordSet& recs, int mode) {

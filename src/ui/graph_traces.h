@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ struct GraphSelection {
 class GraphTraceTable {
  public:
   std::array<TraceSlot, kTraceSlots> trace_slots;
+  // The unit of a column by its title, as the window's values name it ("O3" → "ppb").
+  std::map<std::string, std::string> units;
 
   // Fills the trace_slots from the store's columns, skipping "flags". A store with other titles
   // than before (or another store) shows its first column only; the same titles keep the
@@ -55,7 +58,7 @@ class GraphTraceTable {
   // Slots with a title.
   unsigned Count() const;
   // Points graph trace `trace` at a slot's column.
-  static void Show(vekGraphModel& graph, unsigned trace, const TraceSlot& slot, uint32_t start);
+  void Show(vekGraphModel& graph, unsigned trace, const TraceSlot& slot, uint32_t start) const;
 
   // After records were added to the store: refills the trace_slots and the graph's traces, sets the
   // trace count (laying out and autoscaling) and, by mode, the scale and position. The window

@@ -20,9 +20,18 @@ int PagesFor(unsigned records, int per_page) {
   return std::max(1, static_cast<int>((records + per_page - 1) / static_cast<unsigned>(per_page)));
 }
 
+constexpr std::string_view kSeparator = "  ";
+
 std::string TitleLine(const RecordSet& recs, bool layout_capable) {
-  std::string line = FormatRec(recs, 0, 0, true, "  ", "", layout_capable);
+  std::string line = FormatRec(recs, 0, 0, true, kSeparator, "", layout_capable);
   if (!line.empty() && line.back() == '\0') line.pop_back();
+  // The record lines write the date wider than its title: on paper the titles are moved over
+  // to stand above their columns (the files keep the title line as it is).
+  const std::string date_title = "Time " + std::string(kSeparator) + " Date";
+  if (recs.count > 0 && line.starts_with(date_title)) {
+    const size_t row_width = recs.TimeAt(0).size() + kSeparator.size() + 1 + recs.DateAt(0).size();
+    if (row_width > date_title.size()) line.insert(date_title.size(), row_width - date_title.size(), ' ');
+  }
   return line;
 }
 }  // namespace
@@ -79,7 +88,7 @@ void RecordPages::PaintPage(QPainter& painter, const QRectF& page, int page_no) 
   }
   painter.drawText(line_rect(2), Qt::AlignLeft | Qt::AlignTop, DisplayText(TitleLine(*recs, data_.layout_capable)));
   const unsigned first = static_cast<unsigned>(std::max(0, index)) * static_cast<unsigned>(per_page_);
-  const std::string rows = FormatRec(*recs, first, static_cast<unsigned>(per_page_), false, "  ", "\n",
+  const std::string rows = FormatRec(*recs, first, static_cast<unsigned>(per_page_), false, kSeparator, "\n",
                                      data_.layout_capable);
   int n = 3;
   size_t start = 0;

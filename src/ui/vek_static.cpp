@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/vek_static.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
@@ -9,6 +10,7 @@
 
 #include "base/display_text.h"
 #include "instrument/screen_items.h"
+#include "ui/scheme_colours.h"
 
 namespace {
 QColor Colour(TColor c) { return QColor(c.r, c.g, c.b); }
@@ -56,7 +58,9 @@ void vekStatic::Show(const ScreenItem& item) {
 void vekStatic::Paint(QPainter& dc, bool erase, const QRect& r) {
   erase = erase || erase_pending;
   erase_pending = false;
-  const QColor background = Colour(LightGrey);
+  // The panel follows the palette; names and values keep their colours' meaning on it.
+  const SchemeColours scheme = ColoursFor(QApplication::palette());
+  const QColor background = scheme.panel;
   if (hidden) {
     if (erase) dc.fillRect(r, background);
     return;
@@ -71,7 +75,7 @@ void vekStatic::Paint(QPainter& dc, bool erase, const QRect& r) {
   const QString shown_value = DisplayText(value);
   const int name_width = has_name ? metrics.horizontalAdvance(shown_name) : 0;
   if (has_name) {
-    dc.setPen(Colour(name_colour));
+    dc.setPen(scheme.OnPanel(name_colour));
     dc.drawText(QRect(r.left(), r.top(), name_width, r.height()), Qt::AlignLeft | Qt::AlignTop, shown_name);
   }
   if (has_value) {
@@ -79,7 +83,7 @@ void vekStatic::Paint(QPainter& dc, bool erase, const QRect& r) {
     const int value_left = r.left() + r.width() - value_width;
     if (value_left > r.left() + name_width)
       dc.fillRect(QRect(r.left() + name_width, r.top(), value_left - (r.left() + name_width), r.height()), background);
-    dc.setPen(Colour(value_colour));
+    dc.setPen(scheme.OnPanel(value_colour));
     dc.drawText(QRect(value_left, r.top(), value_width, r.height()), Qt::AlignLeft | Qt::AlignTop, shown_value);
   }
   dc.restore();

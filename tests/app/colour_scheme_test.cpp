@@ -8,7 +8,13 @@
 #include <QObject>
 #include <QStyle>
 
+#include <QPainter>
+
 #include "app/colour_scheme.h"
+#include "app/icons.h"
+#include "../ui/graph_fixtures.h"
+#include "ui/graph.h"
+#include "ui/scheme_colours.h"
 #include "private_bus.h"
 #include "test_support.h"
 
@@ -48,6 +54,60 @@ TEST(ColourScheme, DarkAndBack) {
   EXPECT_FALSE(PaletteIsDark());
   EXPECT_EQ(text, QApplication::palette().color(QPalette::WindowText));
   ApplyColourScheme(ColourScheme::kLight);
+  EXPECT_FALSE(PaletteIsDark());
+}
+
+// Pixels of an image that stand out from `background` (contrast 3, as for graphics).
+int Standing(const QImage& image, const QColor& background) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += Contrast(image.pixelColor(x, y), background) >= 3.0;
+  return n;
+}
+
+// An icon as the tool bar shows it: drawn over the bar's colour.
+QImage OnBar(int id, const QColor& bar) {
+  QImage image(32, 32, QImage::Format_RGB32);
+  image.fill(bar);
+  QPainter p(&image);
+  ResourceIcon(id).paint(&p, image.rect());
+  return image;
+}
+
+TEST(ColourScheme, UnderTheDarkSchemeEveryTextTheProgramColoursReadsAndTheIconsStandOut) {
+  for (ColourScheme scheme : {ColourScheme::kLight, ColourScheme::kDark}) {
+    ApplyColourScheme(scheme);
+    const QColor bar = QApplication::palette().color(QPalette::Window);
+    for (int id = 2700; id <= 2710; ++id)
+      EXPECT_GE(Standing(OnBar(id, bar), bar), 40) << "tool bar icon " << id << (scheme == ColourScheme::kDark ? " dark" : " light");
+  }
+  ASSERT_TRUE(PaletteIsDark());
+  const SchemeColours colours = ColoursFor(QApplication::palette());
+  ASSERT_TRUE(colours.dark);
+  for (const ColourPair& pair : ProgramColourPairs(colours))
+    EXPECT_GE(Contrast(pair.text, pair.background), 4.5) << pair.what << " " << pair.text.name().toStdString() << " on "
+                                                         << pair.background.name().toStdString();
+  // Meaning kept: an alarm stays red, a warning blue.
+  const QColor red = colours.OnPanel(Red), blue = colours.OnPanel(Blue);
+  EXPECT_GT(red.red(), red.blue());
+  EXPECT_GT(blue.blue(), blue.red());
+  EXPECT_LT(colours.panel.lightness(), 128);
+
+  // The graph on the screen: a dark background, a trace that reads on it.
+  vekGraph graph;
+  graph.resize(106, 106);
+  graph.InitGraph(QFont("DejaVu Sans"));
+  RecordSet r = MakeStore({0, 5, 10}, {"V"});
+  SetColumn(r, 0, {1, 2, 1});
+  graph.SetValues(0, r, 0, 'f', 0);
+  graph.SetTraceCount(1, false);
+  const QImage shown = graph.grab().toImage();
+  const QColor background = shown.pixelColor(30, 45);
+  EXPECT_LT(background.lightness(), 100);
+  EXPECT_GT(Standing(shown, background), 100);
+  // Printed and saved, the graph keeps its white paper.
+  EXPECT_EQ(QColor(Qt::white), graph.Image().pixelColor(30, 45));
+  ApplyColourScheme(ColourScheme::kNoPreference);
   EXPECT_FALSE(PaletteIsDark());
 }
 

@@ -8,8 +8,14 @@
 #include <QTest>
 #include <cstdlib>
 
+#include <QFile>
+#include <QPushButton>
+
 #include "app/help.h"
 #include "test_support.h"
+#include "ui/graph_select_dialog.h"
+#include "ui/preferences_dialog.h"
+#include "ui/rec_input_dialog.h"
 
 namespace {
 class Help : public testing::Test {
@@ -70,5 +76,39 @@ TEST_F(Help, ABrowserThatTakesThePageSaysNothing) {
   ASSERT_TRUE(WaitUntil([&] { return OpenerEnded(); }, 10000));
   EXPECT_EQ("file://" + HelpIndexPath() + "\n", dir.Read("opened"));
   EXPECT_TRUE(ask.boxes.empty());
+}
+std::string help_target;
+
+TEST(HelpSections, EachDialogsHelpButtonOpensItsSectionAndTheSectionIsThere) {
+  ResetGlobals();
+  SetHelpOpener([](const std::string& target) { help_target = target; });
+  QFile page(QString::fromStdString(HelpIndexPath()));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(page.readAll());
+  RecInputValues values;
+  std::vector<uint8_t> ticks(3, 0);
+  struct Case {
+    const char* section;
+    std::unique_ptr<vekDialog> dialog;
+  } cases[] = {
+      {"preferences", std::make_unique<vekPreferencesDialog>(nullptr, 300)},
+      {"connect", std::make_unique<vekPreferencesDialog>(nullptr, 2200)},
+      {"load-records", std::make_unique<vekRecInputDialog>(nullptr, values, true, 0)},
+      {"graph-select", std::make_unique<vekGraphSelectDialog>(nullptr, 3, std::vector<std::string>{"NO", "NO2", "NOx"}, ticks)},
+  };
+  for (Case& c : cases) {
+    EXPECT_EQ(c.section, HelpSectionOf(c.dialog->ResourceId()));
+    EXPECT_TRUE(html.contains(QString("id=\"%1\"").arg(c.section))) << c.section;
+    auto* help = c.dialog->Control<QPushButton>(9);
+    ASSERT_NE(nullptr, help) << c.section;
+    help_target.clear();
+    help->click();
+    EXPECT_EQ(HelpIndexPath() + "#" + c.section, help_target);
+  }
+  SetHelpOpener(nullptr);
+  // The troubleshooting section answers what a failed poll says.
+  EXPECT_TRUE(html.contains("id=\"troubleshooting\""));
+  EXPECT_TRUE(html.contains("Found 0 instruments"));
+  EXPECT_FALSE(html.contains("Instrument | Poll All"));
 }
 }  // namespace

@@ -92,7 +92,19 @@ TEST_F(PrintCommands, PrintCommandsNeedAWindowAndAPrinterPrintToPdfOnlyAWindow) 
   for (int id : {CM_FILEPRINT, CM_FILEPRINTPREVIEW, CM_FILEPRINTERSETUP}) EXPECT_TRUE(Enabled(id)) << id;
   EXPECT_FALSE(Enabled(CM_PRINTGRAPH));
   OpenInstrument("Nox 8342 ID=1");
-  EXPECT_EQ(printer, Enabled(CM_PRINTGRAPH));
+  EXPECT_TRUE(Enabled(CM_PRINTGRAPH));  // to the printer, or without one to a PDF file
+}
+
+TEST_F(PrintCommands, PrintGraphWithoutAPrinterPrintsToAPdfFile) {
+  if (PrinterUsable()) GTEST_SKIP() << "a printer is set up here: Print Graph goes to it";
+  OpenInstrument("Nox 8342 ID=1");
+  ask.file_answers.push_back(dir.File("graph.pdf"));
+  EXPECT_TRUE(frame->Execute(CM_PRINTGRAPH));
+  ASSERT_EQ(1u, ask.files.size());
+  EXPECT_EQ(tavox_path, ask.files[0].directory);
+  const QString pdf = QString::fromStdString(dir.File("graph.pdf"));
+  ASSERT_EQ(1, PdfPages(pdf));
+  EXPECT_TRUE(PdfText(pdf).contains("Quillon")) << PdfText(pdf).toStdString();
 }
 
 TEST_F(PrintCommands, PreviewTakesTheMainWindowsPlaceUntilClosed) {

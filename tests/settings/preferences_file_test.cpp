@@ -22,7 +22,8 @@ const char* kDefaultSections =
     "inst_separator=10\ninst_terminator=13\ninst_timeout=2000\ninst_logfile_enable=0\ninst_logfile_create=1\n"
     "inst_datafile_enable=0\ninst_datafile_create=1\nesc8832_enable=0\nesc8832_ip_addr=\ntcpip_enable=0\n"
     "tcpip_addr=\n"
-    "\n[MQTT]\nenable=0\nhost=localhost\nport=1883\nclient_id=\ntopic_prefix=\ntls=0\nca_file=\nuser=\n";
+    "\n[MQTT]\nenable=0\nhost=localhost\nport=1883\nclient_id=\ntopic_prefix=\ntls=0\nca_file=\nuser=\n"
+    "\n[Window]\nmain_maximized=1\nmain_x=0\nmain_y=0\nmain_width=0\nmain_height=0\nmain_screen=\n";
 const char* kDefaultPorts =
     "\n[Ports]\ncom1=/dev/ttyS0\ncom2=/dev/ttyS1\ncom3=/dev/ttyS2\ncom4=/dev/ttyS3\ncom5=/dev/ttyS4\n"
     "com6=/dev/ttyS5\ncom7=/dev/ttyS6\ncom8=/dev/ttyS7\n";
@@ -160,6 +161,7 @@ TEST_F(PreferencesFile, EveryKeyReadIsWrittenBack) {
       "tcpip_addr=10.0.0.1 10.0.0.2\n"
       "\n[MQTT]\nenable=1\nhost=broker.lab\nport=8883\nclient_id=station-7\ntopic_prefix=air/north\ntls=1\n"
       "ca_file=/etc/ssl/lab-ca.pem\nuser=station\n"
+      "\n[Window]\nmain_maximized=0\nmain_x=-1280\nmain_y=24\nmain_width=1200\nmain_height=900\nmain_screen=HDMI-1\n"
       "\n[Ports]\ncom1=/dev/ttyUSB0\ncom2=/dev/ttyUSB1\ncom3=/dev/ttyUSB2\ncom4=/dev/ttyUSB3\ncom5=/dev/ttyUSB4\n"
       "com6=/dev/ttyUSB5\ncom7=/dev/ttyUSB6\ncom8=/dev/ttyUSB7\n"
       "\n[Directory]\n";

@@ -349,4 +349,71 @@ TEST_F(GraphModel, ClearBringsBackTheEmptyGraph) {
   rec.Take(g, 0);  // nothing to read, nothing drawn
   EXPECT_TRUE(rec.Segments().empty());
 }
+TEST_F(GraphModel, ReadOutGivesTheNearestRecordOfEveryTraceWithItsUnit) {
+  RecordSet r = MakeStore({0, 5, 10}, {"NO", "NO2"});
+  SetColumn(r, 0, {1, 2, 3});
+  SetColumn(r, 1, {7, 8.5, 9});
+  g.ClearTraces();
+  g.SetClientSize(106, 206);  // two panels of 100 × 98 above each other
+  g.InitTraces();
+  g.SetValues(0, r, 0, 'f', 0);
+  g.SetValues(1, r, 1, 'f', 0);
+  g.traces[0].unit = "ppb";
+  g.SetTraceCount(2);
+  g.SetHorizScale(10);  // 10 pixels a minute
+  struct Case {
+    GraphPoint at;
+    bool valid;
+    const char* time;
+    int32_t x;
+    const char* no;
+    const char* no2;
+  } cases[] = {
+      {{3 + 26, 50}, true, "00:05", 53, "2 ppb", "8.5"},  // 2.6 minutes: 5 is nearer than 0
+      {{3 + 24, 150}, true, "00:00", 3, "1 ppb", "7"},    // the lower panel reads the same records
+      {{103, 10}, true, "00:10", 103, "3 ppb", "9"},
+      {{1, 50}, false, "", 0, "", ""},  // left of the panels
+      {{50, 205}, false, "", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    const GraphReadOut out = g.ReadOutAt(c.at);
+    ASSERT_EQ(c.valid, out.valid) << c.at.x << "," << c.at.y;
+    if (!c.valid) continue;
+    EXPECT_EQ(c.time, out.time);
+    EXPECT_EQ("03-01", out.date);
+    EXPECT_EQ(c.x, out.x);
+    ASSERT_EQ(2u, out.values.size());
+    EXPECT_EQ("NO", out.values[0].name);
+    EXPECT_EQ(c.no, out.values[0].text);
+    EXPECT_EQ(c.no2, out.values[1].text);
+    EXPECT_EQ(Blue, out.values[1].colour);
+  }
+  g.ClearTraces();
+  EXPECT_FALSE(g.ReadOutAt({50, 50}).valid);  // nothing to read before records
+}
+
+TEST_F(GraphModel, OtherEndOfTheBandAndWhetherThereIsData) {
+  struct Case {
+    std::vector<float> values;
+    const char* full;
+    const char* other;
+  } cases[] = {
+      {{-3, 250}, "300", "-300"},
+      {{1, 37}, "40", "0"},
+      {{-1, -37}, "-40", "0"},
+      {{0, 0}, "0.0001", "-0.0001"},
+  };
+  for (const Case& c : cases) {
+    RecordSet r = MakeStore({0, 5}, {"V"});
+    SetColumn(r, 0, c.values);
+    ShowOne(g, r, 10, 0);
+    EXPECT_TRUE(g.traces[0].has_data);
+    EXPECT_EQ(c.full, vekGraphModel::FullScaleLabel(g.traces[0])) << c.values[1];
+    EXPECT_EQ(c.other, vekGraphModel::OtherEndLabel(g.traces[0])) << c.values[1];
+  }
+  RecordSet empty = MakeStore({}, {"V"});
+  ShowOne(g, empty, 10, 0);
+  EXPECT_FALSE(g.traces[0].has_data);
+  EXPECT_FALSE(g.HasData());
+}
 }  // namespace

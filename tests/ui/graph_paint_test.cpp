@@ -101,6 +101,41 @@ TEST_F(GraphPaint, NegativeOnlyTraceHasItsZeroLineOnTopTicksDownAndItsLabelAtThe
   EXPECT_GT(Count(image, kBlack, 6, 103 - th, 30, 102), 0);  // "-40"
 }
 
+TEST_F(GraphPaint, BeforeAnyRecordOnlyThePanelIsDrawn) {
+  g.SetClientSize(106, 106);
+  g.InitTraces();
+  ASSERT_FALSE(g.HasData());
+  const QImage image = Render();
+  // No "00:00", "01-01", "100" or curve: white beside the axes.
+  EXPECT_EQ(Count(image, kWhite, 8, 4, 100, 52), 93 * 49);
+  EXPECT_EQ(Count(image, kWhite, 4, 58, 100, 102), 97 * 45);  // below the time ticks
+}
+
+TEST_F(GraphPaint, ASinglePointShowsEvenOnTheAxis) {
+  RecordSet r = MakeStore({100}, {"V"});
+  SetColumn(r, 0, {5});
+  ShowOne(g, r, 10, 100);  // the point sits on the vertical axis, at the top of its band
+  ASSERT_TRUE(g.HasData());
+  const QImage image = Render();
+  EXPECT_GE(Count(image, kRed, 1, 1, 5, 6), 8);
+}
+
+TEST_F(GraphPaint, LabelsStayWholeInsideTheControl) {
+  // A short, narrow graph: the date would reach below it where the panel puts it.
+  RecordSet r = MakeStore({0, 5, 10}, {"NOx"});
+  SetColumn(r, 0, {-1, 37, 20});
+  g.ClearTraces();
+  g.SetClientSize(60, 40);
+  g.InitTraces();
+  g.SetValues(0, r, 0, 'f', 0);
+  g.SetTraceCount(1);
+  g.SetHorizScale(10);
+  const QImage image = Render();
+  // The frame's columns and rows carry no text.
+  for (int y = 1; y < 39; ++y) EXPECT_EQ(image.pixel(59, y), kWhite) << y;
+  for (int x = 1; x < 59; ++x) EXPECT_EQ(image.pixel(x, 39), kWhite) << x;
+}
+
 TEST_F(GraphPaint, PositiveOnlyTraceHasTicksUpFromTheBottom) {
   RecordSet r = MakeStore({0, 5, 10}, {"V"});
   SetColumn(r, 0, {1, 37, 20});
@@ -179,6 +214,15 @@ TEST_F(GraphExport, SvgDrawsTheSameLinesAndLabels) {
   EXPECT_NE(svg.find("viewBox=\"0 0 300 200\""), std::string::npos);
   EXPECT_NE(svg.find("NO2"), std::string::npos);
   EXPECT_NE(svg.find("50 min"), std::string::npos);
+}
+
+TEST_F(GraphExport, BothEndsOfEachBandAreLabelledTheFullScaleWithItsUnit) {
+  g.traces[0].unit = "ppb";
+  ASSERT_EQ(SaveGraphImage(g, font, dir.File("ends.svg")), 0);
+  const std::string svg = dir.Read("ends.svg");
+  EXPECT_NE(svg.find(">4 ppb</text>"), std::string::npos);  // 1 … 4: 0 at the bottom
+  EXPECT_NE(svg.find(">0</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">-4</text>"), std::string::npos);  // -2 … 4: the band goes down to -4
 }
 
 TEST_F(GraphExport, RefusesOtherFileTypesAndUnwritablePlacesWithoutTouchingFiles) {

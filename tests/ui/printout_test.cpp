@@ -119,6 +119,69 @@ TEST_F(Printing, LongRecordsComeFirstThenShortOnesAtFiftyToAPage) {
   EXPECT_TRUE(layout->Portrait());
 }
 
+TEST_F(Printing, ALongConsoleLineIsWrappedSoEveryCharacterIsPrintedOnA4Portrait) {
+  // The console's most: 128 lines of 127 characters, words of varied length and one
+  // unbroken run that must be cut inside it.
+  std::vector<ConsoleLine> lines;
+  std::string expected;
+  for (int i = 0; i < 128; ++i) {
+    std::string text = "L" + std::to_string(1000 + i) + " ";
+    for (int w = 0; text.size() < 127; ++w) text += std::string(1 + (i + w) % 9, char('a' + (i + w) % 26)) + ' ';
+    if (i % 10 == 0) text.replace(20, 107, std::string(107, 'x'));
+    text.resize(127);
+    lines.push_back({text, i % 2 ? Black : Red});
+    for (char c : text)
+      if (c != ' ') expected += c;
+  }
+  const std::string pdf = dir.File("console.pdf");
+  auto printer = PdfPrinter(pdf);
+  TApxPrintout printout("Console", std::make_unique<ConsolePages>(lines));
+  ASSERT_EQ(0, PrintPrintout(*printer, printout, nullptr, false));
+  const QString path = QString::fromStdString(pdf);
+  QString body;
+  for (int p = 1; p <= PdfPages(path); ++p) {
+    QString text = PdfText(path, p);
+    text.remove(QRegularExpression("Console\\s+Page \\d+"));
+    body += text;
+  }
+  body.remove(QRegularExpression("\\s"));
+  EXPECT_EQ(expected, body.toStdString());
+}
+
+TEST_F(Printing, ConsoleRowsBreakAfterASpaceWhereOneLiesInTheRowsSecondHalf) {
+  struct Case {
+    std::string text;
+    int chars;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"short", 20, {"short"}},
+      {"", 20, {""}},
+      {"aaaa bbbb cccc", 10, {"aaaa bbbb ", "cccc"}},
+      {"aa bbbbbbbbbbbb", 10, {"aa bbbbbbb", "bbbbb"}},  // the space is too early: cut the word
+      {std::string(25, 'x'), 10, {std::string(10, 'x'), std::string(10, 'x'), std::string(5, 'x')}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.rows, ConsolePages::WrapLine(c.text, c.chars)) << c.text;
+}
+
+TEST_F(Printing, RecordColumnTitlesStandOverTheirColumns) {
+  const std::string pdf = dir.File("titles.pdf");
+  auto printer = PdfPrinter(pdf);
+  RecordPrintData data;
+  data.inst_name = "Nox 8342";
+  data.lrec = Records(3, {"NO", "NOx", "Temperature"});
+  TApxPrintout printout("Nox 8342 ID=1", std::make_unique<RecordPages>(data));
+  ASSERT_EQ(0, PrintPrintout(*printer, printout, nullptr, false));
+  const QStringList text = PdfText(QString::fromStdString(pdf), 1).split('\n');
+  const auto title = std::find_if(text.begin(), text.end(), [](const QString& l) { return l.contains("Flags"); });
+  ASSERT_NE(title, text.end());
+  const QString& row = *(title + 1);
+  ASSERT_TRUE(row.contains("0.5")) << row.toStdString();
+  // The date's column starts under "Date"'s column, values end under their titles' ends.
+  EXPECT_EQ(title->indexOf("Time"), row.indexOf(QRegularExpression("\\d\\d:\\d\\d")));
+  EXPECT_EQ(title->indexOf("Flags") + 5, row.indexOf("--------") + 8) << title->toStdString() << "\n" << row.toStdString();
+  EXPECT_EQ(title->indexOf("NO ") + 2, row.indexOf("0.5") + 3) << title->toStdString() << "\n" << row.toStdString();
+}
+
 TEST_F(Printing, AWideTitleLineTurnsThePaperAndNoRecordsKeepItUpright) {
   struct Case {
     unsigned columns;
