@@ -23,7 +23,7 @@ QPen Pen(const QColor& c, qreal w = 2.0) { return QPen(c, w, Qt::SolidLine, Qt::
 bool DarkBar() { return QApplication::palette().color(QPalette::Window).lightness() < 128; }
 QColor Ink() { return DarkBar() ? QColor(220, 226, 236) : QColor(40, 48, 60); }
 QColor Accent() { return DarkBar() ? QColor(96, 170, 240) : QColor(30, 110, 190); }
-QColor Warn() { return DarkBar() ? QColor(240, 96, 96) : Warn(); }
+QColor Warn() { return DarkBar() ? QColor(240, 96, 96) : QColor(190, 40, 40); }
 
 void Screen(QPainter& g, const QColor& body) {
   g.setPen(Pen(Ink(), 1.5));

@@ -4,8 +4,11 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
+#include <unistd.h>
+
 #include <algorithm>
 
+#include "base/work_dir.h"
 #include "settings/preferences.h"
 
 namespace {
@@ -71,4 +74,29 @@ bool NoteMainPlace(const QMainWindow& window) {
   return before.main_maximized != prefs.main_maximized || before.main_x != prefs.main_x ||
          before.main_y != prefs.main_y || before.main_width != prefs.main_width ||
          before.main_height != prefs.main_height || before.main_screen != prefs.main_screen;
+}
+
+namespace {
+void CopyPlace(const Preferences& from, Preferences& to) {
+  to.main_maximized = from.main_maximized;
+  to.main_x = from.main_x;
+  to.main_y = from.main_y;
+  to.main_width = from.main_width;
+  to.main_height = from.main_height;
+  to.main_screen = from.main_screen;
+}
+}  // namespace
+
+void SaveMainPlace(const QMainWindow& window) {
+  NoteMainPlace(window);
+  if (access(WorkPath(kIniFile).c_str(), F_OK) != 0) return;
+  const Preferences place = prefs;
+  // The place the file holds: what it says, or nothing kept where it says nothing.
+  CopyPlace(Preferences(), prefs);
+  LoadPreferences(kIniFile, false);
+  const bool same = prefs.main_maximized == place.main_maximized && prefs.main_x == place.main_x &&
+                    prefs.main_y == place.main_y && prefs.main_width == place.main_width &&
+                    prefs.main_height == place.main_height && prefs.main_screen == place.main_screen;
+  CopyPlace(place, prefs);
+  if (!same) SavePreferences(kIniFile);
 }

@@ -28,5 +28,8 @@ MainPlace KeptMainPlace(const Preferences& kept, const std::vector<ScreenArea>& 
 
 // Start-up, after the settings were read: puts the window at its kept place.
 void RestoreMainPlace(QMainWindow& window);
-// At the end: notes the window's place in the settings → whether it differs from what they held.
+// Notes the window's place in the settings → whether it differs from what they held.
 bool NoteMainPlace(const QMainWindow& window);
+// At the end: a place that changed goes into tavox.ini (when the file exists), with the file's
+// other settings as they are now, so edits made to it meanwhile stay.
+void SaveMainPlace(const QMainWindow& window);

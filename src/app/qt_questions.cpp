@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QMessageBox>
 
 #include "base/display_text.h"
@@ -42,14 +41,8 @@ int QtUserQuestions::MessageBox(const std::string& text, const std::string& capt
 }
 
 bool QtUserQuestions::InputLine(const std::string& caption, const std::string& prompt, std::string& value) {
-  QInputDialog dialog(QApplication::activeWindow());
-  dialog.setWindowTitle(DisplayText(caption));
-  dialog.setLabelText(DisplayText(prompt));
-  dialog.setTextValue(DisplayText(value));
-  FitTitle(&dialog);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  value = BytesFromDisplay(dialog.textValue());
-  return true;
+  // The program's own line dialog, which is as wide as its title needs; any text is taken.
+  return InputCheckedLine(caption, prompt, value, [](const std::string&) { return std::string(); });
 }
 
 bool QtUserQuestions::InputCheckedLine(const std::string& caption, const std::string& prompt, std::string& value,

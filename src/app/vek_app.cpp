@@ -156,12 +156,12 @@ void vekApp::StartAutomaticFeatures() {
 }
 
 void vekApp::TermInstance() {
-  // The window's place for the next start, into a settings file that this start read or made.
-  if (frame_ && NoteMainPlace(*frame_) && access(WorkPath(kIniFile).c_str(), F_OK) == 0) SavePreferences(kIniFile);
   SetMainWindowGone(true);
   StopLinks();
   StopMqttBridge();
   TDDEServer::Stop();
+  // The window's place for the next start.
+  if (frame_) SaveMainPlace(*frame_);
 }
 
 void vekApp::StopLinks() {

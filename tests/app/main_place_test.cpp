@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QScreen>
 
+#include "settings/ini_file.h"
 #include "settings/preferences.h"
 #include "test_support.h"
 
@@ -66,5 +67,29 @@ TEST(MainPlace, AWindowNotedAtTheEndReopensThere) {
   RestoreMainPlace(next);
   EXPECT_FALSE(next.isMaximized());
   EXPECT_EQ(kept, next.geometry());
+}
+TEST(MainPlace, SavedAtTheEndWithoutUndoingEditsMadeToTheFileMeanwhile) {
+  ResetGlobals();
+  TempWorkDir dir;
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QMainWindow window;
+  window.show();
+  window.setGeometry(area.x() + 10, area.y() + 20, 400, 300);
+  SaveMainPlace(window);
+  EXPECT_FALSE(dir.Exists(kIniFile));  // no settings file: none is made for this
+  // The user sets raw flags in the file while the program runs without them.
+  dir.Write(kIniFile, "[Instrument]\nrawflags=1\n[Directory]\nlocation=Lab\n");
+  SaveMainPlace(window);
+  const std::string ini = dir.Read(kIniFile);
+  EXPECT_NE(std::string::npos, ini.find("rawflags=1\n")) << ini;
+  EXPECT_NE(std::string::npos, ini.find("[Window]\nmain_maximized=0\nmain_x=" + std::to_string(area.x() + 10) +
+                                        "\nmain_y=" + std::to_string(area.y() + 20) + "\nmain_width=400\nmain_height=300\n"))
+      << ini;
+  EXPECT_NE(std::string::npos, ini.find("[Directory]\nlocation=Lab\n"));
+  // Ended again at the same place: the file is left as it is.
+  dir.Write(kIniFile, ini);
+  const std::string backup = dir.Exists(kIniBackup) ? dir.Read(kIniBackup) : "";
+  SaveMainPlace(window);
+  EXPECT_EQ(backup, dir.Exists(kIniBackup) ? dir.Read(kIniBackup) : "");
 }
 }  // namespace

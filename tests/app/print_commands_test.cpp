@@ -10,6 +10,7 @@
 #include "app/main_frame.h"
 #include "app/mdi.h"
 #include "app/print_commands.h"
+#include "base/work_dir.h"
 #include "base/messages.h"
 #include "instrument/inst.h"
 #include "instwindow/inst_dialog.h"
