@@ -70,6 +70,9 @@ struct Setup {
     inst.erec.aformat = "%s %s %f %f %f";
     inst.erec.max_data = 3;
     ParseOldFormat(inst.erec);
+    // The service answers from the snapshot, as a download's job leaves it when it ends.
+    inst.Changed(l);
+    inst.PublishSnapshot();
     inst.SetItemTexts(&values);
     registered = service.running && inst.RegisterTopic("64C");
   }
