@@ -7,11 +7,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "base/work_dir.h"
 #include "settings/preferences.h"
 
 namespace {
+// The settings' fields of the place, to compare and copy as one.
+template <typename P>
+auto PlaceOf(P& p) {
+  return std::tie(p.main_maximized, p.main_x, p.main_y, p.main_width, p.main_height, p.main_screen);
+}
+
 std::vector<ScreenArea> Screens() {
   std::vector<ScreenArea> screens;
   QScreen* primary = QGuiApplication::primaryScreen();
@@ -71,32 +78,18 @@ bool NoteMainPlace(const QMainWindow& window) {
     prefs.main_height = normal.height();
   }
   if (const QScreen* screen = window.screen()) prefs.main_screen = screen->name().left(kScreenNameCap - 1).toStdString();
-  return before.main_maximized != prefs.main_maximized || before.main_x != prefs.main_x ||
-         before.main_y != prefs.main_y || before.main_width != prefs.main_width ||
-         before.main_height != prefs.main_height || before.main_screen != prefs.main_screen;
+  return PlaceOf(before) != PlaceOf(prefs);
 }
-
-namespace {
-void CopyPlace(const Preferences& from, Preferences& to) {
-  to.main_maximized = from.main_maximized;
-  to.main_x = from.main_x;
-  to.main_y = from.main_y;
-  to.main_width = from.main_width;
-  to.main_height = from.main_height;
-  to.main_screen = from.main_screen;
-}
-}  // namespace
 
 void SaveMainPlace(const QMainWindow& window) {
   NoteMainPlace(window);
   if (access(WorkPath(kIniFile).c_str(), F_OK) != 0) return;
   const Preferences place = prefs;
   // The place the file holds: what it says, or nothing kept where it says nothing.
-  CopyPlace(Preferences(), prefs);
+  const Preferences none;
+  PlaceOf(prefs) = PlaceOf(none);
   LoadPreferences(kIniFile, false);
-  const bool same = prefs.main_maximized == place.main_maximized && prefs.main_x == place.main_x &&
-                    prefs.main_y == place.main_y && prefs.main_width == place.main_width &&
-                    prefs.main_height == place.main_height && prefs.main_screen == place.main_screen;
-  CopyPlace(place, prefs);
+  const bool same = PlaceOf(prefs) == PlaceOf(place);
+  PlaceOf(prefs) = PlaceOf(place);
   if (!same) SavePreferences(kIniFile);
 }
