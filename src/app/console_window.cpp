@@ -93,6 +93,11 @@ void vekConsole::paintEvent(QPaintEvent* e) {
   store_.Painted();
 }
 
+void vekConsole::changeEvent(QEvent* e) {
+  QAbstractScrollArea::changeEvent(e);
+  if (e->type() == QEvent::ApplicationPaletteChange || e->type() == QEvent::PaletteChange) viewport()->update();
+}
+
 void vekConsole::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     CmCancel();

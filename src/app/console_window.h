@@ -27,6 +27,8 @@ class vekConsole : public QAbstractScrollArea, public ConsoleView {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  // A new colour scheme repaints the lines on its background.
+  void changeEvent(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 

@@ -246,7 +246,8 @@ void vekMainFrame::PrepareMenus() {
 
 void vekMainFrame::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
-  if (e->type() != QEvent::ApplicationPaletteChange) return;
+  // A top-level window hears of the application's new palette as a change of its own.
+  if (e->type() != QEvent::ApplicationPaletteChange && e->type() != QEvent::PaletteChange) return;
   for (const ToolButton& b : ToolBarButtons())
     if (b.bitmap != 0) actions_.at(b.command)->setIcon(ResourceIcon(b.bitmap));
 }

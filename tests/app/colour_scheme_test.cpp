@@ -10,7 +10,11 @@
 
 #include <QPainter>
 
+#include <QAction>
+
 #include "app/colour_scheme.h"
+#include "app/commands.h"
+#include "app/main_frame.h"
 #include "app/icons.h"
 #include "../ui/graph_fixtures.h"
 #include "ui/graph.h"
@@ -75,11 +79,22 @@ QImage OnBar(int id, const QColor& bar) {
 }
 
 TEST(ColourScheme, UnderTheDarkSchemeEveryTextTheProgramColoursReadsAndTheIconsStandOut) {
+  ResetGlobals();
+  vekMainFrame frame(true);  // made under the light scheme: its tool bar is drawn anew
   for (ColourScheme scheme : {ColourScheme::kLight, ColourScheme::kDark}) {
     ApplyColourScheme(scheme);
     const QColor bar = QApplication::palette().color(QPalette::Window);
     for (int id = 2700; id <= 2710; ++id)
       EXPECT_GE(Standing(OnBar(id, bar), bar), 40) << "tool bar icon " << id << (scheme == ColourScheme::kDark ? " dark" : " light");
+    for (const ToolButton& b : ToolBarButtons()) {
+      if (b.bitmap == 0) continue;
+      QImage shown(32, 32, QImage::Format_RGB32);
+      shown.fill(bar);
+      QPainter p(&shown);
+      frame.Action(b.command)->icon().paint(&p, shown.rect());
+      p.end();
+      EXPECT_GE(Standing(shown, bar), 40) << "tool bar button " << b.bitmap;
+    }
   }
   ASSERT_TRUE(PaletteIsDark());
   const SchemeColours colours = ColoursFor(QApplication::palette());
