@@ -15,6 +15,7 @@
 #include <QStyleOption>
 #include <QStyleHints>
 
+#include "app/main_frame.h"
 #include "base/messages.h"
 
 namespace {
@@ -87,6 +88,14 @@ unsigned PortalNumber(QVariant v) {
 }
 }  // namespace
 
+namespace {
+// Pictures drawn for one scheme are drawn again for the other.
+void RedrawPictures() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* frame = dynamic_cast<vekMainFrame*>(w)) frame->DrawToolIcons();
+}
+}  // namespace
+
 ColourScheme SchemeFromPortal(unsigned value) {
   switch (value) {
     case 1: return ColourScheme::kDark;
@@ -104,11 +113,13 @@ void ApplyColourScheme(ColourScheme scheme) {
     // Fusion draws with the palette it is given; some platform styles do not.
     QApplication::setStyle(new MarkedIndicatorStyle(QStyleFactory::create("Fusion")));
     QApplication::setPalette(DarkPalette());
+    RedrawPictures();
   } else if (scheme != ColourScheme::kDark && darkened) {
     DebugMsg("Following the desktop's light colour scheme");
     darkened = false;
     if (QStyle* style = QStyleFactory::create(platform_style)) QApplication::setStyle(style);
     QApplication::setPalette(platform_palette);
+    RedrawPictures();
   }
 }
 

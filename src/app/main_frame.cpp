@@ -247,7 +247,10 @@ void vekMainFrame::PrepareMenus() {
 void vekMainFrame::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
   // A top-level window hears of the application's new palette as a change of its own.
-  if (e->type() != QEvent::ApplicationPaletteChange && e->type() != QEvent::PaletteChange) return;
+  if (e->type() == QEvent::ApplicationPaletteChange || e->type() == QEvent::PaletteChange) DrawToolIcons();
+}
+
+void vekMainFrame::DrawToolIcons() {
   for (const ToolButton& b : ToolBarButtons())
     if (b.bitmap != 0) actions_.at(b.command)->setIcon(ResourceIcon(b.bitmap));
 }

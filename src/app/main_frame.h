@@ -39,6 +39,9 @@ class vekMainFrame : public QMainWindow, public StatusSink {
   // waiting for an absent MQTT broker), a line each.
   std::vector<std::string> WorkThatWouldBeLost();
 
+  // The tool bar's icons drawn anew, in ink that reads under the colour scheme in force.
+  void DrawToolIcons();
+
  protected:
   void closeEvent(QCloseEvent* e) override;
   // A new colour scheme redraws the tool bar's icons in ink that reads on it.

@@ -81,6 +81,7 @@ QImage OnBar(int id, const QColor& bar) {
 TEST(ColourScheme, UnderTheDarkSchemeEveryTextTheProgramColoursReadsAndTheIconsStandOut) {
   ResetGlobals();
   vekMainFrame frame(true);  // made under the light scheme: its tool bar is drawn anew
+  frame.show();
   for (ColourScheme scheme : {ColourScheme::kLight, ColourScheme::kDark}) {
     ApplyColourScheme(scheme);
     const QColor bar = QApplication::palette().color(QPalette::Window);
