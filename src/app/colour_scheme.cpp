@@ -16,6 +16,7 @@
 #include <QStyleHints>
 
 #include "app/main_frame.h"
+#include "app/mdi.h"
 #include "base/messages.h"
 
 namespace {
@@ -92,7 +93,11 @@ namespace {
 // Pictures drawn for one scheme are drawn again for the other.
 void RedrawPictures() {
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* frame = dynamic_cast<vekMainFrame*>(w)) frame->DrawToolIcons();
+    if (auto* frame = dynamic_cast<vekMainFrame*>(w)) {
+      frame->DrawToolIcons();
+      // The work area keeps the brush it was made with unless told.
+      frame->Client()->setBackground(QApplication::palette().brush(QPalette::Dark));
+    }
 }
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "app/colour_scheme.h"
 #include "app/commands.h"
 #include "app/main_frame.h"
+#include "app/mdi.h"
 #include "app/icons.h"
 #include "../ui/graph_fixtures.h"
 #include "ui/graph.h"
@@ -98,6 +99,7 @@ TEST(ColourScheme, UnderTheDarkSchemeEveryTextTheProgramColoursReadsAndTheIconsS
     }
   }
   ASSERT_TRUE(PaletteIsDark());
+  EXPECT_LT(frame.Client()->background().color().lightness(), 128);  // the work area too
   const SchemeColours colours = ColoursFor(QApplication::palette());
   ASSERT_TRUE(colours.dark);
   for (const ColourPair& pair : ProgramColourPairs(colours))
