@@ -97,8 +97,13 @@ std::string ParseCollectSection(const std::string& ini_text, CollectConfig& conf
     } else if (key == "first_records") {
       if (!Number(value, 1, 100000, config.first_records))
         return Problem(key, value, "must be a whole number of records, 1..100000");
+    } else if (key == "mqtt_password_file") {
+      if (value.empty()) return Problem(key, value, "names no file");
+      config.mqtt_password_file = value;
     } else {
-      return Problem(key, value, "unknown key (known: locations, tcpip, stores, interval, retries, first_records)");
+      return Problem(key, value,
+                     "unknown key (known: locations, tcpip, stores, interval, retries, first_records, "
+                     "mqtt_password_file)");
     }
   }
   return "";

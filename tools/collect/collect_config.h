@@ -13,6 +13,7 @@ struct CollectConfig {
   unsigned interval_minutes = 15;
   unsigned retries = 2;
   unsigned first_records = 100;  // what a new instrument gives on its first round
+  std::string mqtt_password_file;  // the MQTT login's password, in a file only its owner reads
 };
 
 // One instrument a round visits.

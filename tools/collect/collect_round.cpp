@@ -8,6 +8,7 @@
 #include "base/user_file.h"
 #include "collect_files.h"
 #include "collect_log.h"
+#include "collect_mqtt.h"
 #include "instrument/data_file.h"
 #include "instrument/inst.h"
 #include "instrument/record_csv.h"
@@ -52,12 +53,17 @@ struct GrowingFile {
 
 std::string StoreWord(bool long_recs) { return long_recs ? "long records" : "short records"; }
 
-// The rows of `copy` newer than what `out` holds, appended in time order.
-bool AppendNewer(GrowingFile& out, const RecordSet& sorted, const std::function<std::string(unsigned, unsigned)>& rows) {
+// The rows of `copy` newer than what `out` holds, appended in time order; *first is the first
+// of them, *n how many.
+bool AppendNewer(GrowingFile& out, const RecordSet& sorted, const std::function<std::string(unsigned, unsigned)>& rows,
+                 unsigned* first_row = nullptr, unsigned* n = nullptr) {
   unsigned first = 0;
   while (first < sorted.count && out.newest && sorted.minutes[first] <= *out.newest) ++first;
+  if (first_row) *first_row = first;
+  if (n) *n = 0;
   if (first >= sorted.count) return true;
   if (!out.Write(rows(first, sorted.count - first))) return false;
+  if (n) *n = sorted.count - first;
   out.newest = sorted.minutes[sorted.count - 1];
   out.appended += sorted.count - first;
   return true;
@@ -90,8 +96,13 @@ std::string CollectStore(vekInst& inst, RecordState& state, RecordSet& recs, con
     RecordSet sorted = *copy;
     SortRecs(sorted);
     RemoveDuplicateRecs(sorted);
-    // The data file first: a CSV copy is never ahead of it.
-    if (!AppendNewer(data, sorted, [&](unsigned a, unsigned n) { return DataFileRows(inst, sorted, a, n); })) return;
+    // The data file first: a CSV copy is never ahead of it. The broker gets what the data file
+    // got, so it sees every record once too.
+    unsigned first = 0, added = 0;
+    if (!AppendNewer(data, sorted, [&](unsigned a, unsigned n) { return DataFileRows(inst, sorted, a, n); }, &first,
+                     &added))
+      return;
+    PublishCollected(target, inst, sorted, is_long, first, added);
     AppendNewer(csv, sorted, [&](unsigned a, unsigned n) { return CsvRows(inst, sorted, a, n); });
   };
   int result = 0;

@@ -23,9 +23,11 @@
 #include "collect_config.h"
 #include "collect_files.h"
 #include "collect_log.h"
+#include "collect_mqtt.h"
 #include "collect_round.h"
 #include "instrument/data_file.h"
 #include "links/port.h"
+#include "mqtt/mqtt_service.h"
 #include "settings/com_ports.h"
 #include "settings/directory.h"
 #include "settings/preferences.h"
@@ -217,6 +219,8 @@ int main(int argc, char** argv) {
   }
   if (problem.empty()) problem = CollectTargets(config, targets);
   if (problem.empty() && targets.empty()) problem = "tavox.ini [Collect]: names no instrument (locations=, tcpip=)";
+  MqttConfig mqtt;
+  const bool to_broker = problem.empty() && CollectMqttConfig(config, mqtt, &problem);
   if (!problem.empty()) {
     CollectLog(LogLevel::kError, "", "%s", problem.c_str());
     return kExitConfig;
@@ -224,16 +228,16 @@ int main(int argc, char** argv) {
   if (status) return PrintStatus(targets, config);
 
   // SIGTERM and SIGINT end the run after the exchange in progress; a thread of its own hears them.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  std::thread listener([signals] {
+  std::thread listener([stop_signals] {
     int sig = 0;
-    sigwait(&signals, &sig);
+    sigwait(&stop_signals, &sig);
     if (sig != SIGUSR1) {
       terminated = true;
       CollectLog(LogLevel::kInfo, "", "stopping after the exchanges in progress");
@@ -243,6 +247,7 @@ int main(int argc, char** argv) {
 
   CollectLog(LogLevel::kInfo, "", "%zu instruments, %s", targets.size(),
              once ? "one round" : ("every " + std::to_string(config.interval_minutes) + " min").c_str());
+  if (to_broker) SetMqttBridge(std::make_unique<MqttBridge>(mqtt));
   unsigned failed = 0;
   for (;;) {
     const auto start = std::chrono::steady_clock::now();
@@ -254,6 +259,15 @@ int main(int argc, char** argv) {
   }
   pthread_kill(listener.native_handle(), SIGUSR1);
   listener.join();
+  if (const std::shared_ptr<MqttBridge> bridge = CurrentMqttBridge()) {
+    // Stopping hands over what the broker still takes; what is left is lost with this run, and
+    // is still in the data files.
+    bridge->Stop();
+    if (const size_t waiting = bridge->RecordsWaiting())
+      CollectLog(LogLevel::kWarning, "", "MQTT: %zu records were not published: the broker at %s:%d did not take them",
+                 waiting, mqtt.host.c_str(), mqtt.port);
+    StopMqttBridge();
+  }
   SetUserQuestions(nullptr);
   if (terminated.load()) return 0;
   return failed ? kExitFailed : 0;
