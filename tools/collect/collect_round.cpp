@@ -12,6 +12,7 @@
 #include "instrument/data_file.h"
 #include "instrument/inst.h"
 #include "instrument/record_csv.h"
+#include "links/esc8832.h"
 #include "links/tcpip.h"
 #include "session/inst_operations.h"
 #include "session/record_loading.h"
@@ -160,12 +161,21 @@ void NoteFailure(const CollectTarget& target, const CollectConfig& config, const
 
 std::string CollectInstrument(const CollectTarget& target, const CollectConfig& config, const std::atomic<bool>& stop) {
   vekInst::Setup setup = vekInst::SetupFromPreferences();
-  setup.link = target.kind == CollectTarget::Kind::kTcpip ? vekInst::Setup::Link::kTcpip : vekInst::Setup::Link::kSerial;
+  setup.link = target.kind == CollectTarget::Kind::kTcpip    ? vekInst::Setup::Link::kTcpip
+               : target.kind == CollectTarget::Kind::kLogger ? vekInst::Setup::Link::kEsc8832
+                                                             : vekInst::Setup::Link::kSerial;
+  const size_t colon = target.host.rfind(':');
+  if (target.kind == CollectTarget::Kind::kLogger) setup.logger = target.host.substr(0, colon);
   vekInst inst(setup);
   if (inst.tcp) {
     inst.address = -1;
     inst.ip_address = target.host.substr(0, vekInst::kIpAddressSize - 1);
     if (inst.tcp->SetAddressText(target.host) != 0) return "not a usable address: " + target.host;
+  } else if (inst.esc) {
+    inst.address = 0x80 | target.address;
+    const uint16_t port = colon == std::string::npos ? esc8832::kLoggerPort
+                                                      : static_cast<uint16_t>(std::stoi(target.host.substr(colon + 1)));
+    if (inst.esc->SetLogger(target.host.substr(0, colon), port) != 0) return "not a usable address: " + target.host;
   } else {
     inst.address = target.address ? 0x80 | target.address : 0;
   }
@@ -173,6 +183,7 @@ std::string CollectInstrument(const CollectTarget& target, const CollectConfig& 
     vekInst& inst;
     ~Closer() {
       if (inst.tcp) inst.tcp->CloseInst();
+      if (inst.esc) inst.esc->CloseInst();
     }
   } closer{inst};
 

@@ -38,6 +38,8 @@ TEST(CollectConfigTest, BadEntriesNameKeyValueAndReason) {
       {"stores=all", "stores=all: must be long, short or both"},
       {"tcpip=127.0.0.1:99999", "\"127.0.0.1:99999\" is not host or host:port"},
       {"first_records=0", "first_records=0: must be"},
+      {"logger=127.0.0.1:9883", "logger=127.0.0.1:9883: must be the logger's host[:port] and its addresses"},
+      {"logger=127.0.0.1 5 200", "\"200\" is not an address 1..127"},
       {"colour=red", "colour=red: unknown key"},
       {"just words", "not a key=value line"},
   };
@@ -143,6 +145,26 @@ TEST_F(Collect, SerialLocationAddressesInTurn) {
   const uint32_t t = Minutes(now);
   for (const char* base : {"Quay-5", "Quay-7"})
     ExpectRun(RecordMinutes(dir_.Read(std::string(base) + "-srec.dat"), false), t - 11, t, 1, base);
+}
+
+// The addresses behind an ESC 8832 logger, in turn on its own connection.
+TEST_F(Collect, LoggerAddressesInTurn) {
+  sim::InstrumentChoice a, b;
+  std::string error;
+  ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &a, &error)) << error;
+  ASSERT_TRUE(sim::ParseInstrumentChoice("co:7", &b, &error)) << error;
+  sim::NetEndpoint* logger = sim_.AddLogger({a, b});
+  ASSERT_NE(logger, nullptr) << sim_.error();
+  const time_t now = LocalTime(2026, 10, 25, 2, 30);
+  for (auto& instrument : sim_.Instruments()) instrument->PinClock(now);
+  WriteIni("logger=" + Address(logger->port()) + " 5 7\nstores=short\nfirst_records=12\n");
+  const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const uint32_t t = Minutes(now);
+  for (const char* address : {"-5", "-7"}) {
+    const std::string base = "127.0.0.1_" + std::to_string(logger->port()) + address;
+    ExpectRun(RecordMinutes(dir_.Read(base + "-srec.dat"), false), t - 11, t, 1, base.c_str());
+  }
 }
 
 // A line that a running tavox holds (its lock on the device) is skipped with the reason.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -63,20 +64,29 @@ unsigned SerialRound(const std::vector<const CollectTarget*>& targets, const Col
   return failed;
 }
 
-// A round: the serial line on one thread, every TCP/IP instrument on its own → failures.
+// A round: the serial lines on one thread, every TCP/IP instrument and every logger on its own
+// (a logger's addresses in turn) → failures.
 unsigned Round(const std::vector<CollectTarget>& targets, const CollectConfig& config) {
   std::atomic<unsigned> failed{0};
   std::vector<const CollectTarget*> serial;
+  std::map<std::string, std::vector<const CollectTarget*>> loggers;
   std::vector<std::thread> threads;
   for (const CollectTarget& t : targets) {
     if (t.kind == CollectTarget::Kind::kSerial) {
       serial.push_back(&t);
+    } else if (t.kind == CollectTarget::Kind::kLogger) {
+      loggers[t.host].push_back(&t);
     } else {
       threads.emplace_back([&, target = &t] {
         if (!VisitWithRetries(*target, config, stop)) ++failed;
       });
     }
   }
+  for (const auto& [host, on_logger] : loggers)
+    threads.emplace_back([&, list = &on_logger] {
+      for (const CollectTarget* target : *list)
+        if (!stop.Requested() && !VisitWithRetries(*target, config, stop)) ++failed;
+    });
   if (!serial.empty()) threads.emplace_back([&] { failed += SerialRound(serial, config); });
   for (std::thread& t : threads) t.join();
   return failed.load();
@@ -151,7 +161,7 @@ int main(int argc, char** argv) {
     else ClearDirectory();
   }
   if (problem.empty()) problem = CollectTargets(config, targets);
-  if (problem.empty() && targets.empty()) problem = "tavox.ini [Collect]: names no instrument (locations=, tcpip=)";
+  if (problem.empty() && targets.empty()) problem = "tavox.ini [Collect]: names no instrument (locations=, tcpip=, logger=)";
   MqttConfig mqtt;
   const bool to_broker = problem.empty() && CollectMqttConfig(config, mqtt, &problem);
   if (!problem.empty()) {
