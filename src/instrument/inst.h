@@ -18,6 +18,7 @@
 
 class esc8832;
 class tcpip;
+class vekPort;
 class vekInstObserver;
 class vekItemTexts;
 
@@ -150,6 +151,9 @@ class vekInst : public TDDETopicHandler {
   std::string clink_code = "unknown";    // 16
   std::unique_ptr<esc8832> esc;
   std::unique_ptr<tcpip> tcp;
+  // On a serial line: the line's port when the instrument has one of its own (several lines read
+  // at once); none: the program's one line, the_port.
+  vekPort* serial_port = nullptr;
   bool log_open = false;
   std::array<char, kReplySize> main_response{};
   std::array<char, kReplySize> aux_response{};

@@ -36,16 +36,16 @@ int vekInst::DoSendCommand(const char* command) {
   if (tcp) return tcp->WriteCommand(command);
   if (esc) return esc->WriteCommand(command, address, terminator);
 
-  if (!the_port || !the_port->link_open)
-    return ErrorMsg("\"%s\" was not sent: the serial line is not open.", command);
+  vekPort* const port = serial_port ? serial_port : the_port;
+  if (!port || !port->link_open) return ErrorMsg("\"%s\" was not sent: the serial line is not open.", command);
   std::string frame;
   if (address != 0) frame += static_cast<char>(address);
   frame += command;
   frame += terminator;
   const int frame_length = static_cast<int>(strlen(frame.c_str()));
-  the_port->FlushRx();
+  port->FlushRx();
   SleepMs(pause_ms);
-  int sent = the_port->PutString(frame.c_str());
+  int sent = port->PutString(frame.c_str());
   if (sent < 0) {
     ErrorMsg("%s while trying to send command \"%s\".", LinkErrorText(sent).c_str(), command);
     return sent;

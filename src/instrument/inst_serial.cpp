@@ -11,7 +11,8 @@
 #include "settings/preferences.h"
 
 int vekInst::DoReadResponse(bool report, char* buffer) {
-  if (!the_port || !the_port->link_open || !the_port->Link()) {
+  vekPort* const line = serial_port ? serial_port : the_port;
+  if (!line || !line->link_open || !line->Link()) {
     if (report)
       ErrorMsg("No reply can be read: the serial line is not open.");
     else
@@ -19,7 +20,7 @@ int vekInst::DoReadResponse(bool report, char* buffer) {
     buffer[0] = '\0';
     return -1;
   }
-  vekPort& port = *the_port;
+  vekPort& port = *line;
   vekSerial& link = *port.Link();
   memset(buffer, 0, kReplySize);
   DebugMsg("timeout = %d", static_cast<int>(timeout));

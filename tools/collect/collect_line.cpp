@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "collect_line.h"
 
+#include <map>
 #include <memory>
+#include <thread>
 
 #include "collect_log.h"
 #include "collect_round.h"
@@ -27,9 +29,9 @@ bool CollectStop::Pause(std::chrono::steady_clock::duration delay) {
   return !changed_.wait_for(lock, delay, [this] { return stop_.load(); });
 }
 
-bool VisitWithRetries(const CollectTarget& target, const CollectConfig& config, CollectStop& stop) {
+bool VisitWithRetries(const CollectTarget& target, const CollectConfig& config, CollectStop& stop, vekPort* line) {
   for (unsigned attempt = 0;; ++attempt) {
-    const std::string error = CollectInstrument(target, config, stop.Flag());
+    const std::string error = CollectInstrument(target, config, stop.Flag(), line);
     if (error.empty()) return true;
     if (stop.Requested()) {
       CollectLog(LogLevel::kWarning, target.name, "%s", error.c_str());
@@ -57,20 +59,13 @@ unsigned FailAll(const std::vector<const CollectTarget*>& targets, const Collect
   return static_cast<unsigned>(targets.size());
 }
 
-unsigned VisitAll(const std::vector<const CollectTarget*>& targets, const CollectConfig& config, CollectStop& stop) {
+unsigned VisitAll(const std::vector<const CollectTarget*>& targets, const CollectConfig& config, CollectStop& stop,
+                  vekPort& line) {
   unsigned failed = 0;
   for (size_t i = 0; i < targets.size() && !stop.Requested(); ++i)
-    if (!VisitWithRetries(*targets[i], config, stop)) ++failed;
+    if (!VisitWithRetries(*targets[i], config, stop, &line)) ++failed;
   return failed;
 }
-
-// Sets a global for the while this lives.
-template <typename T>
-struct Borrowed {
-  Borrowed(T*& global, T* value) : global_(global) { global_ = value; }
-  ~Borrowed() { global_ = nullptr; }
-  T*& global_;
-};
 }  // namespace
 
 unsigned CollectLocation(const std::vector<const CollectTarget*>& targets, const CollectConfig& config,
@@ -83,8 +78,6 @@ unsigned CollectLocation(const std::vector<const CollectTarget*>& targets, const
   port->modem_flag = entry.modem_flag != 0;
   vekModem modem;
   modem.Apply(modem_commands);
-  Borrowed<vekPort> line(the_port, port.get());
-  Borrowed<vekModem> dialer(the_modem, &modem);
   const std::string com = "the serial line COM" + std::to_string(entry.com_port);
   switch (OpenLine(*port, modem)) {
     case LineOpened::kNotConnected:
@@ -95,7 +88,7 @@ unsigned CollectLocation(const std::vector<const CollectTarget*>& targets, const
     case LineOpened::kModemFailed:
       return FailAll(targets, config, "skipped: the modem on " + com + " does not answer");
     case LineOpened::kConnected:
-      return VisitAll(targets, config, stop);
+      return VisitAll(targets, config, stop, *port);
     case LineOpened::kModemReady:
       break;
   }
@@ -109,8 +102,49 @@ unsigned CollectLocation(const std::vector<const CollectTarget*>& targets, const
                    "the modem did not connect to " + entry.phone_number + (dial.shown_response.empty() ? "" : " (" + dial.shown_response + ")"));
   }
   CollectLog(LogLevel::kInfo, entry.location, "connected");
-  const unsigned failed = VisitAll(targets, config, stop);
+  const unsigned failed = VisitAll(targets, config, stop, *port);
   if (modem.HangUp() != 0) CollectLog(LogLevel::kWarning, entry.location, "the modem did not hang up");
   else CollectLog(LogLevel::kInfo, entry.location, "hung up");
   return failed;
+}
+
+namespace {
+// The locations on one serial device, in turn.
+unsigned SerialRound(const std::vector<const CollectTarget*>& targets, const CollectConfig& config, CollectStop& stop) {
+  unsigned failed = 0;
+  for (size_t i = 0; i < targets.size() && !stop.Requested();) {
+    size_t end = i;
+    while (end < targets.size() && targets[end]->slot == targets[i]->slot) ++end;
+    failed += CollectLocation({targets.begin() + static_cast<long>(i), targets.begin() + static_cast<long>(end)}, config, stop);
+    i = end;
+  }
+  return failed;
+}
+
+}  // namespace
+
+unsigned CollectRound(const std::vector<CollectTarget>& targets, const CollectConfig& config, CollectStop& stop) {
+  std::atomic<unsigned> failed{0};
+  std::map<std::string, std::vector<const CollectTarget*>> lines, loggers;
+  std::vector<std::thread> threads;
+  for (const CollectTarget& t : targets) {
+    if (t.kind == CollectTarget::Kind::kSerial) {
+      lines[ComDevicePath(dialing_directory[t.slot]->com_port)].push_back(&t);
+    } else if (t.kind == CollectTarget::Kind::kLogger) {
+      loggers[t.host].push_back(&t);
+    } else {
+      threads.emplace_back([&, target = &t] {
+        if (!VisitWithRetries(*target, config, stop)) ++failed;
+      });
+    }
+  }
+  for (const auto& [host, on_logger] : loggers)
+    threads.emplace_back([&, list = &on_logger] {
+      for (const CollectTarget* target : *list)
+        if (!stop.Requested() && !VisitWithRetries(*target, config, stop)) ++failed;
+    });
+  for (const auto& [device, on_line] : lines)
+    threads.emplace_back([&, list = &on_line] { failed += SerialRound(*list, config, stop); });
+  for (std::thread& t : threads) t.join();
+  return failed.load();
 }

@@ -8,6 +8,8 @@
 
 #include "collect_config.h"
 
+class vekPort;
+
 // The end of a run, as every link's thread of a round sees it: looked at between exchanges, and
 // waking the pauses between tries.
 class CollectStop {
@@ -25,10 +27,16 @@ class CollectStop {
 };
 
 // One instrument with its retries; the back-off doubles from 5 s → true when it went well.
-bool VisitWithRetries(const CollectTarget& target, const CollectConfig& config, CollectStop& stop);
+// `line`: its serial line, open.
+bool VisitWithRetries(const CollectTarget& target, const CollectConfig& config, CollectStop& stop,
+                      vekPort* line = nullptr);
 
 // The addresses of one dialing-directory location, in turn on its serial line: the line opened,
 // a modem dialled and afterwards hung up, every address visited → how many failed. On the
-// calling thread, which is the line's for this while (the_port, the_modem).
+// calling thread, which is the line's for this while; other lines may be read at the same time.
 unsigned CollectLocation(const std::vector<const CollectTarget*>& targets, const CollectConfig& config,
                          CollectStop& stop);
+
+// A round: every serial device, TCP/IP instrument and logger on a thread of its own (the
+// locations on one device and the addresses behind one logger in turn) → how many failed.
+unsigned CollectRound(const std::vector<CollectTarget>& targets, const CollectConfig& config, CollectStop& stop);

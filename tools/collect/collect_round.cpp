@@ -159,7 +159,8 @@ void NoteFailure(const CollectTarget& target, const CollectConfig& config, const
   }
 }
 
-std::string CollectInstrument(const CollectTarget& target, const CollectConfig& config, const std::atomic<bool>& stop) {
+std::string CollectInstrument(const CollectTarget& target, const CollectConfig& config, const std::atomic<bool>& stop,
+                              vekPort* line) {
   vekInst::Setup setup = vekInst::SetupFromPreferences();
   setup.link = target.kind == CollectTarget::Kind::kTcpip    ? vekInst::Setup::Link::kTcpip
                : target.kind == CollectTarget::Kind::kLogger ? vekInst::Setup::Link::kEsc8832
@@ -178,6 +179,7 @@ std::string CollectInstrument(const CollectTarget& target, const CollectConfig& 
     if (inst.esc->SetLogger(target.host.substr(0, colon), port) != 0) return "not a usable address: " + target.host;
   } else {
     inst.address = target.address ? 0x80 | target.address : 0;
+    inst.serial_port = line;
   }
   struct Closer {
     vekInst& inst;

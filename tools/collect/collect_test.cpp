@@ -167,6 +167,39 @@ TEST_F(Collect, LoggerAddressesInTurn) {
   }
 }
 
+// Two serial lines are read at the same time: the fast line's instrument is done while the slow
+// one's download, listed first, still runs.
+TEST_F(Collect, SerialLinesReadInParallel) {
+  sim::InstrumentChoice a, b;
+  std::string error;
+  ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &a, &error)) << error;
+  ASSERT_TRUE(sim::ParseInstrumentChoice("co:7", &b, &error)) << error;
+  sim::SerialLine* slow_line = sim_.AddSerial({a});
+  ASSERT_NE(slow_line, nullptr) << sim_.error();
+  sim::SerialLine* fast_line = sim_.AddSerial({b});
+  ASSERT_NE(fast_line, nullptr) << sim_.error();
+  const time_t now = LocalTime(2026, 7, 3, 14, 7);
+  for (auto& instrument : sim_.Instruments()) instrument->PinClock(now);
+  sim::Faults slow;
+  slow.delay_ms = 150;
+  slow_line->instruments()[0]->SetFaults(slow);
+  dir_.Write("tavox.ini", "[Instrument]\ninst_timeout=1000\n\n[Ports]\ncom1=" + slow_line->path() + "\ncom2=" +
+                              fast_line->path() +
+                              "\n\n[Collect]\nlocations=Slow,Fast\nstores=short\nfirst_records=150\n\n"
+                              "[Directory]\nlocation=Slow\ncom_port=1\nbaud_rate=9600\npolling_configuration=5\n"
+                              "location=Fast\ncom_port=2\nbaud_rate=9600\npolling_configuration=7\n");
+  ChildGuard child(StartCollect("--once"));
+  ASSERT_TRUE(WaitUntil([&] { return RecordMinutes(dir_.Read("Fast-7-srec.dat"), false).size() >= 150; }, 60000));
+  EXPECT_LT(RecordMinutes(dir_.Read("Slow-5-srec.dat"), false).size(), 150u) << "the slow line was read first";
+  int status = 0;
+  const pid_t pid = child.pid();
+  ASSERT_EQ(child.Wait(&status), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const uint32_t t = Minutes(now);
+  for (const char* base : {"Slow-5", "Fast-7"})
+    ExpectRun(RecordMinutes(dir_.Read(std::string(base) + "-srec.dat"), false), t - 149, t, 1, base);
+}
+
 // A line that a running tavox holds (its lock on the device) is skipped with the reason.
 TEST_F(Collect, SerialLineHeldByTavoxIsSkipped) {
   sim::InstrumentChoice a;

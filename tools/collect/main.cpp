@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -51,46 +50,6 @@ constexpr int kExitFailed = 1, kExitConfig = 2, kExitSetup = 3;
 
 CollectStop stop;
 std::atomic<bool> terminated{false};  // SIGTERM or SIGINT came
-
-// The locations in turn: one serial line open at a time (the_port).
-unsigned SerialRound(const std::vector<const CollectTarget*>& targets, const CollectConfig& config) {
-  unsigned failed = 0;
-  for (size_t i = 0; i < targets.size() && !stop.Requested();) {
-    size_t end = i;
-    while (end < targets.size() && targets[end]->slot == targets[i]->slot) ++end;
-    failed += CollectLocation({targets.begin() + static_cast<long>(i), targets.begin() + static_cast<long>(end)}, config, stop);
-    i = end;
-  }
-  return failed;
-}
-
-// A round: the serial lines on one thread, every TCP/IP instrument and every logger on its own
-// (a logger's addresses in turn) → failures.
-unsigned Round(const std::vector<CollectTarget>& targets, const CollectConfig& config) {
-  std::atomic<unsigned> failed{0};
-  std::vector<const CollectTarget*> serial;
-  std::map<std::string, std::vector<const CollectTarget*>> loggers;
-  std::vector<std::thread> threads;
-  for (const CollectTarget& t : targets) {
-    if (t.kind == CollectTarget::Kind::kSerial) {
-      serial.push_back(&t);
-    } else if (t.kind == CollectTarget::Kind::kLogger) {
-      loggers[t.host].push_back(&t);
-    } else {
-      threads.emplace_back([&, target = &t] {
-        if (!VisitWithRetries(*target, config, stop)) ++failed;
-      });
-    }
-  }
-  for (const auto& [host, on_logger] : loggers)
-    threads.emplace_back([&, list = &on_logger] {
-      for (const CollectTarget* target : *list)
-        if (!stop.Requested() && !VisitWithRetries(*target, config, stop)) ++failed;
-    });
-  if (!serial.empty()) threads.emplace_back([&] { failed += SerialRound(serial, config); });
-  for (std::thread& t : threads) t.join();
-  return failed.load();
-}
 
 int PrintStatus(const std::vector<CollectTarget>& targets, const CollectConfig& config) {
   for (const CollectTarget& t : targets)
@@ -194,7 +153,7 @@ int main(int argc, char** argv) {
   unsigned failed = 0;
   for (;;) {
     const auto start = std::chrono::steady_clock::now();
-    failed = Round(targets, config);
+    failed = CollectRound(targets, config, stop);
     CollectLog(failed ? LogLevel::kWarning : LogLevel::kInfo, "", "round done: %zu instruments, %u failed",
                targets.size(), failed);
     if (once || stop.Requested()) break;
