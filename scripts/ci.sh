@@ -3,10 +3,8 @@
 # Everything CI runs (.ci/run), in a fresh clone, as root, without a display: the normal build
 # and every test; the Debian package, built with Debian's hardening flags, checked with lintian,
 # installed, its companions started; the same tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer; and every fuzz target once over its seeds. Every step runs and its
-# time is shown; the run fails when any step failed. (The ThreadSanitizer run, scripts/tsan_test.sh,
-# is not a step yet: it still reports races inside Qt's own painting and D-Bus threads that no
-# function-level suppression covers.)
+# UndefinedBehaviorSanitizer, and again with ThreadSanitizer; and every fuzz target once over its
+# seeds. Every step runs and its time is shown; the run fails when any step failed.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -28,6 +26,7 @@ begin=$(date +%s)
 step "build and tests" bash scripts/test.sh
 step "Debian package, installed" bash scripts/package.sh
 step "sanitizer build and tests" bash scripts/asan_test.sh
+step "thread sanitizer build and tests" bash scripts/tsan_test.sh
 step "fuzz targets over their seeds" bash fuzz/seeds.sh
 echo "==== all steps: $(( $(date +%s) - begin )) s"
 if [ ${#failed[@]} -gt 0 ]; then

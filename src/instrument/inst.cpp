@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "links/esc8832.h"
 #include "links/reply_framing.h"
+#include "links/serial_transport.h"
 #include "links/tcpip.h"
 #include "settings/preferences.h"
 
@@ -33,13 +34,19 @@ vekInst::vekInst(const Setup& setup)
     : separator(setup.separator), terminator(setup.terminator), timeout(setup.timeout), pause_ms(setup.pause_ms) {
   if (setup.log) LogFile(nullptr);
   if (setup.link == Setup::Link::kTcpip) {
-    tcp = std::make_unique<tcpip>();
-    tcp->pause_ms = pause_ms;
+    auto link = std::make_unique<tcpip>();
+    link->pause_ms = pause_ms;
+    tcp = link.get();
+    transport_ = std::move(link);
   } else if (setup.link == Setup::Link::kEsc8832) {
-    esc = std::make_unique<esc8832>();
-    esc->timeout_ms = static_cast<int>(timeout);
-    esc->pause_ms = pause_ms;
-    esc->SetLogger(setup.logger);
+    auto link = std::make_unique<esc8832>();
+    link->timeout_ms = static_cast<int>(timeout);
+    link->pause_ms = pause_ms;
+    link->SetLogger(setup.logger);
+    esc = link.get();
+    transport_ = std::move(link);
+  } else {
+    transport_ = std::make_unique<vekSerialTransport>(setup.serial_port);
   }
 }
 

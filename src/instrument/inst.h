@@ -18,7 +18,9 @@
 
 class esc8832;
 class tcpip;
+class vekTransport;
 class vekPort;
+struct LinkExchange;
 class vekInstObserver;
 class vekItemTexts;
 
@@ -48,6 +50,9 @@ class vekInst : public TDDETopicHandler {
     int pause_ms = 150;  // quiet time around an exchange
     Link link = Link::kSerial;
     std::string logger;  // the ESC 8832 logger's address
+    // On a serial line: the line's port when the instrument has one of its own (several lines
+    // read at once); none: the program's one line, the_port.
+    vekPort* serial_port = nullptr;
   };
   static Setup SetupFromPreferences();
   // The quiet time the program's instruments get (tests and the simulator's users shorten it).
@@ -60,10 +65,7 @@ class vekInst : public TDDETopicHandler {
   vekInst& operator=(const vekInst&) = delete;
 
   // --- Protocol.
-  int SendCommand(const char* command);    // 0 or negative
-  int DoSendCommand(const char* command);  // 0 or negative, by link
-  // The serial line's reader: 0 ASCII, -3 binary, -2 checksum error, -1 or a link code.
-  int DoReadResponse(bool report, char* buffer);
+  int SendCommand(const char* command);  // 0 or negative
   // 0 good, -1 refused or failed, -2 checksum error, or the link's negative code.
   int ReadResponse(bool report, bool use_main, bool check);
   int SendCommandAndRead(const char* command, bool retry, bool report, bool use_main, bool check);
@@ -130,7 +132,9 @@ class vekInst : public TDDETopicHandler {
   // thread; once it returns, the previous observer is called no more.
   void SetObserver(vekInstObserver* observer);
 
-  // Which link carries this instrument's commands.
+  // The connection that carries this instrument's commands; tcp or esc name it when it is the
+  // instrument's own TCP/IP connection or a logger's.
+  vekTransport& Transport() { return *transport_; }
   bool OnTcpip() const { return tcp != nullptr; }
   bool OnEsc8832() const { return esc != nullptr; }
 
@@ -149,11 +153,8 @@ class vekInst : public TDDETopicHandler {
   std::string inst_name;  // 16
   std::string program_code = "unknown";  // 16
   std::string clink_code = "unknown";    // 16
-  std::unique_ptr<esc8832> esc;
-  std::unique_ptr<tcpip> tcp;
-  // On a serial line: the line's port when the instrument has one of its own (several lines read
-  // at once); none: the program's one line, the_port.
-  vekPort* serial_port = nullptr;
+  esc8832* esc = nullptr;  // the transport, when it is a logger's connection
+  tcpip* tcp = nullptr;    // the transport, when it is a TCP/IP connection
   bool log_open = false;
   std::array<char, kReplySize> main_response{};
   std::array<char, kReplySize> aux_response{};
@@ -175,6 +176,10 @@ class vekInst : public TDDETopicHandler {
   int pause_ms = 150;
 
  private:
+  std::unique_ptr<vekTransport> transport_;
+  // What the link frames and reads this instrument's exchanges with.
+  LinkExchange Exchange() const;
+
   // What the record parsers ask of this instrument: its Init, the year from "Date", and
   // word of new rows.
   class RecHost : public RecQuery {
@@ -211,7 +216,6 @@ class vekInst : public TDDETopicHandler {
   std::string_view ReplyView(const char* reply) const;
 
   void LogLine(const char* what, const char* text);
-  int ReadBinaryBody(char* buffer, unsigned length);
 };
 
 // Local date and time as the traffic log writes it: "Wed Dec 16 09:33:31 2026".

@@ -4,10 +4,8 @@
 #include "base/messages.h"
 #include "base/clock.h"
 #include "instrument/inst.h"
-#include "links/esc8832.h"
-#include "links/link_errors.h"
-#include "links/port.h"
-#include "links/tcpip.h"
+#include "links/transport.h"
+#include "settings/preferences.h"
 
 // A failure the caller expects (polling) is only traced; others are errors.
 #define REPORT(report, ...) ((report) ? ErrorMsg(__VA_ARGS__) : (DebugMsg(__VA_ARGS__), -1))
@@ -20,6 +18,17 @@ std::string LowerCase(std::string text) {
 }
 }  // namespace
 
+LinkExchange vekInst::Exchange() const {
+  LinkExchange exchange;
+  exchange.address = address;
+  exchange.separator = separator;
+  exchange.terminator = terminator;
+  exchange.timeout_ms = timeout;
+  exchange.pause_ms = pause_ms;
+  exchange.report_traffic = prefs.report_inst_traffic;
+  return exchange;
+}
+
 int vekInst::SendCommand(const char* command) {
   DebugMsg("SendCommand(\"%s\") to inst %d (%p)", command, address, static_cast<void*>(this));
   if (log_open && log_file) {
@@ -27,48 +36,15 @@ int vekInst::SendCommand(const char* command) {
     fputs(command, log_file);
   }
   last_command = LowerCase(std::string(command).substr(0, kCommandSize - 1));
-  int result = DoSendCommand(command);
+  int result = transport_->SendFrame(command, Exchange());
   if (result < 0 && log_open && log_file) fputs(" -- ERROR!\n", log_file);
   return result;
-}
-
-int vekInst::DoSendCommand(const char* command) {
-  if (tcp) return tcp->WriteCommand(command);
-  if (esc) return esc->WriteCommand(command, address, terminator);
-
-  vekPort* const port = serial_port ? serial_port : the_port;
-  if (!port || !port->link_open) return ErrorMsg("\"%s\" was not sent: the serial line is not open.", command);
-  std::string frame;
-  if (address != 0) frame += static_cast<char>(address);
-  frame += command;
-  frame += terminator;
-  const int frame_length = static_cast<int>(strlen(frame.c_str()));
-  port->FlushRx();
-  SleepMs(pause_ms);
-  int sent = port->PutString(frame.c_str());
-  if (sent < 0) {
-    ErrorMsg("%s while trying to send command \"%s\".", LinkErrorText(sent).c_str(), command);
-    return sent;
-  }
-  if (sent < frame_length) {
-    return ErrorMsg("Sent %d out of %d characters.", sent, frame_length);
-  }
-  DebugMsg("Command sent (%d chars)", frame_length);
-  return 0;
 }
 
 int vekInst::ReadResponse(bool report, bool use_main, bool check) {
   char* buffer = ResponseBuffer(use_main);
   memset(buffer, 0, kReplySize);
-  int result;
-  if (tcp) {
-    result = tcp->DoReadResponseReturned(report, buffer, &stale_layout);
-  } else if (esc) {
-    esc->timeout_ms = static_cast<int>(timeout);
-    result = esc->DoReadResponse(report, buffer, static_cast<uint8_t>(separator), &stale_layout);
-  } else {
-    result = DoReadResponse(report, buffer);
-  }
+  int result = transport_->ReadReply(report, buffer, Exchange(), &stale_layout);
 
   const char* sent = last_command.c_str();
   if (result == 0 && check) {

@@ -138,13 +138,7 @@ int esc8832::DoReadResponse(bool report, char* buffer, int separator, bool* stal
   }
   // The logger's checksum: the last two bytes, the sum of all bytes before them.
   const size_t data = have - 2;
-  const uint16_t computed = ByteSum16(buffer, data);
-  const unsigned received = static_cast<uint8_t>(buffer[data]) | static_cast<uint8_t>(buffer[data + 1]) << 8;
-  if (computed != received) {
-    ErrorMsg("Checksum error in message: expected 0x%04X, got 0x%04X", computed, received);
-    return -2;
-  }
-  DebugMsg("Checksum okay");
+  if (CheckBlockSum(buffer, data) != 0) return -2;
   // The block before the logger's checksum.
   if (BinaryStale(buffer, data)) {
     if (stale) *stale = true;

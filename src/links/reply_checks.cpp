@@ -11,6 +11,17 @@ uint16_t ByteSum16(const char* bytes, size_t n) {
   return static_cast<uint16_t>(sum);
 }
 
+int CheckBlockSum(const char* block, size_t n) {
+  const uint16_t computed = ByteSum16(block, n);
+  const unsigned received = static_cast<uint8_t>(block[n]) | static_cast<uint8_t>(block[n + 1]) << 8;
+  if (computed != received) {
+    ErrorMsg("Checksum error in message: expected 0x%04X, got 0x%04X", computed, received);
+    return -2;
+  }
+  DebugMsg("Checksum okay");
+  return 0;
+}
+
 bool ParseHex4(const char* text, unsigned& value) {
   value = 0;
   for (int i = 0; i < 4; i++) {

@@ -20,6 +20,10 @@ inline unsigned BinaryLengthField(const char* reply) {
 // Low 16 bits of the sum of n bytes.
 uint16_t ByteSum16(const char* bytes, size_t n);
 
+// A binary block of `n` bytes followed by its two-byte sum (low byte first): 0, or -2 after
+// reporting the mismatch.
+int CheckBlockSum(const char* block, size_t n);
+
 // An ASCII reply of `length` bytes whose line end is `line_end` bytes long (1 on the serial
 // line and through the logger, 2 on TCP/IP). The optional trailer is the separator, "sum ",
 // four hexadecimal digits, then the line end; the stale mark "*" stands just before the line

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "links/sock_manager.h"
+#include "links/transport.h"
 
 // An instrument's own TCP connection. Commands go out without an address byte, ended by CR;
 // replies may arrive in pieces.
-class tcpip {
+class tcpip : public vekTransport {
  public:
   static constexpr uint16_t kDefaultPort = 9880;
 
@@ -31,7 +32,15 @@ class tcpip {
   int WriteData(const void* bytes, size_t n);  // 0 or -1
   // 0 ASCII, -3 binary, -2 checksum error, -1 malformed binary block, -802 no or failed reply.
   int DoReadResponseReturned(bool report, char* buffer, bool* stale);
-  void CloseInst();
+  void CloseInst() override;
+
+  // As a transport: commands go without an address byte, and the link keeps its own waits.
+  int Connect(bool) override { return Connect(); }
+  int SendFrame(const char* command, const LinkExchange&) override { return WriteCommand(command); }
+  int ReadReply(bool report, char* buffer, const LinkExchange&, bool* stale) override {
+    return DoReadResponseReturned(report, buffer, stale);
+  }
+  bool OwnConnection() const override { return true; }
 
   vekStreamSocket socket;
   sockaddr_in peer{};

@@ -7,15 +7,10 @@
 #include "base/messages.h"
 #include "instrument/inst.h"
 #include "instrument/models.h"
-#include "links/esc8832.h"
-#include "links/tcpip.h"
+#include "links/transport.h"
 
 int IdentifyProgram(vekInst& inst, bool report) {
-  if (inst.tcp) {
-    if (inst.tcp->Connect() != 0) return kNoAnswer;
-  } else if (inst.esc) {
-    if (inst.esc->Connect() != 0) return kNoAnswer;
-  }
+  if (inst.Transport().Connect(true) != 0) return kNoAnswer;
   if (inst.SendCommand("Program No") < 0) return kNoAnswer;
   DebugMsg("Identify::Program command sent OK");
   if (inst.ReadResponse(report, true, true) == kNoAnswer) {

@@ -2,11 +2,10 @@
 #include "session/inst_session.h"
 
 #include "instrument/inst.h"
-#include "links/esc8832.h"
-#include "links/tcpip.h"
+#include "links/transport.h"
 
 InstSession::InstSession(std::shared_ptr<vekInst> inst) : inst_(std::move(inst)) {
-  if (inst_->tcp || inst_->esc) {
+  if (inst_->Transport().OwnConnection()) {
     own_queue_ = std::make_unique<ExchangeQueue>(inst_->tcp ? "tcp " + inst_->ip_address : "logger link");
     queue_ = own_queue_.get();
   } else {
@@ -37,10 +36,7 @@ void InstSession::Close() {
   cancel_->Cancel();
   if (!queue_) return;
   // The link closes on its own thread, after whatever job is still under way.
-  queue_->Post([inst = inst_](const JobContext&) {
-    if (inst->tcp) inst->tcp->CloseInst();
-    if (inst->esc) inst->esc->CloseInst();
-  });
+  queue_->Post([inst = inst_](const JobContext&) { inst->Transport().CloseInst(); });
   inst_.reset();
   // A link of its own ends once it has closed; the serial line goes on for the others.
   if (own_queue_) ExchangeQueue::Retire(std::move(own_queue_));

@@ -5,10 +5,9 @@
 
 #include "base/messages.h"
 #include "instrument/inst.h"
-#include "links/esc8832.h"
 #include "links/link_loss.h"
 #include "links/port.h"
-#include "links/tcpip.h"
+#include "links/transport.h"
 
 int ReopenSerialLine(vekPort& port, LinkLoss& loss) {
   const std::string path = loss.What();
@@ -23,14 +22,8 @@ int ReopenSerialLine(vekPort& port, LinkLoss& loss) {
 }
 
 int ReconnectNetworkLink(vekInst& inst, LinkLoss& loss) {
-  int r = -1;
-  if (inst.tcp) {
-    inst.tcp->CloseInst();
-    r = inst.tcp->Connect();
-  } else if (inst.esc) {
-    inst.esc->CloseInst();
-    r = inst.esc->Connect(false);
-  }
+  inst.Transport().CloseInst();
+  int r = inst.Transport().Connect(false);
   // Connected is not answering: a logger may be there while the instrument behind it is not.
   if (r == 0) r = inst.SendCommandAndRead("Program No", false, false, true, true) == 0 ? 0 : -1;
   loss.EndAttempt(r == 0);

@@ -4,7 +4,7 @@
 #include "base/clock.h"
 #include "base/fixed_text.h"
 #include "base/messages.h"
-#include "links/esc8832.h"
+#include "links/transport.h"
 #include "links/port.h"
 #include "links/tcpip.h"
 #include "session/exchange_queue.h"
@@ -43,7 +43,7 @@ int PollAddresses(const std::vector<int>& list, const vekInst::Setup& setup, con
     auto inst = std::make_shared<vekInst>(setup);
     inst->address = address != 0 ? (address | 0x80) : 0;
     if (IdentifyProgram(*inst, false) == kNoAnswer) {
-      if (inst->esc) inst->esc->CloseInst();
+      inst->Transport().CloseInst();
       continue;
     }
     StatusMsg("Identified %d", address);

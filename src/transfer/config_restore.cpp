@@ -16,6 +16,7 @@
 #include "instrument/inst.h"
 #include "links/link_errors.h"
 #include "links/port.h"
+#include "links/serial_transport.h"
 #include "links/reply_checks.h"
 #include "links/sock_manager.h"
 #include "links/tcpip.h"
@@ -174,7 +175,7 @@ int RestoreSerial(vekInst& inst, const std::string& path, const TransferJob& job
   port.FlushRx();
 
   const char* command = "set restore config serial";
-  int r = SendSerialTransferCommand(port, SerialTransferFrame(inst.address, command), command);
+  int r = PutFrame(port, SerialTransferFrame(inst.address, command), command);
   if (r != 0) return r;
   char reply[kTransferReplySize + 1] = "";
   r = ReadSerialTransferReply(port, reply, job);

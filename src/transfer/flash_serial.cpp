@@ -9,6 +9,7 @@
 #include "base/user_questions.h"
 #include "links/link_errors.h"
 #include "links/port.h"
+#include "links/serial_transport.h"
 #include "links/serial.h"
 #include "transfer/firmware_image.h"
 #include "transfer/flash_header.h"
@@ -109,7 +110,7 @@ int ProgramFlashSerial(vekPort& port, const std::string& path, int address, long
   port.FlushRx();
   port.FlushTx();
   if (!job.Pause(job.pauses.command_ms)) return -1;
-  int r = SendSerialTransferCommand(port, frame, command);
+  int r = PutFrame(port, frame, command);
   if (r != 0) return r;
   char reply[kTransferReplySize + 1] = "";
   r = ReadSerialTransferReply(port, reply, job);

@@ -22,18 +22,6 @@ std::string SerialTransferFrame(int address_byte, const char* command) {
   return frame;
 }
 
-int SendSerialTransferCommand(vekPort& port, const std::string& frame, const char* command) {
-  const int length = static_cast<int>(frame.size());
-  int sent = port.PutString(frame.c_str());
-  if (sent < 0) {
-    ErrorMsg("%s while trying to send command \"%s\".", LinkErrorText(sent).c_str(), command);
-    return sent;
-  }
-  if (sent < length) return ErrorMsg("Sent %d out of %d characters.", sent, length);
-  DebugMsg("Command sent (%d chars)", length);
-  return 0;
-}
-
 int ReadSerialTransferReply(vekPort& port, char* reply, const TransferJob& job) {
   DebugMsg("read response");
   int got = port.GetString(reply, kTransferReplySize, '\r', job.pauses.reply_ms);

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <map>
 #include <QTest>
 
@@ -205,9 +206,12 @@ TEST_F(MainFrame, ConsoleCommands) {
   frame->Execute(3101);
   EXPECT_EQ("Console already open", ask.boxes.back().caption);
   EXPECT_EQ(before, console_frame);
+  // Yes puts a new console in the old one's place (which may reuse its address).
+  QPointer<vekMDIChild> old_console(before);
   ask.box_answers = {IDYES};
   frame->Execute(3101);
-  EXPECT_NE(before, console_frame);
+  ASSERT_NE(nullptr, console_frame);
+  EXPECT_TRUE(old_console.isNull() || console_frame != old_console.data());
   EXPECT_FALSE(console_store->log_open);
 }
 

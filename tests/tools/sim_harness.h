@@ -106,8 +106,7 @@ class SimTarget {
   }
 
   ~SimTarget() {
-    if (inst && inst->tcp) inst->tcp->CloseInst();
-    if (inst && inst->esc) inst->esc->CloseInst();
+    if (inst) inst->Transport().CloseInst();
     inst.reset();
     the_port = nullptr;
     port.reset();

@@ -301,8 +301,7 @@ int main(int argc, char** argv) {
       status = 1;
     if (recs.HasArrays()) PrintRecords(inst, recs, stdout);
   }
-  if (inst.tcp) inst.tcp->CloseInst();
-  if (inst.esc) inst.esc->CloseInst();
+  inst.Transport().CloseInst();
   the_port = nullptr;
   SetUserQuestions(nullptr);
   return status;

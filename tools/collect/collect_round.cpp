@@ -167,6 +167,7 @@ std::string CollectInstrument(const CollectTarget& target, const CollectConfig& 
                                                              : vekInst::Setup::Link::kSerial;
   const size_t colon = target.host.rfind(':');
   if (target.kind == CollectTarget::Kind::kLogger) setup.logger = target.host.substr(0, colon);
+  setup.serial_port = line;
   vekInst inst(setup);
   if (inst.tcp) {
     inst.address = -1;
@@ -179,13 +180,11 @@ std::string CollectInstrument(const CollectTarget& target, const CollectConfig& 
     if (inst.esc->SetLogger(target.host.substr(0, colon), port) != 0) return "not a usable address: " + target.host;
   } else {
     inst.address = target.address ? 0x80 | target.address : 0;
-    inst.serial_port = line;
   }
   struct Closer {
     vekInst& inst;
     ~Closer() {
-      if (inst.tcp) inst.tcp->CloseInst();
-      if (inst.esc) inst.esc->CloseInst();
+      inst.Transport().CloseInst();
     }
   } closer{inst};
 

@@ -1,17 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "links/serial_transport.h"
+
 #include <cstring>
+#include <string>
 
 #include "base/clock.h"
 #include "base/messages.h"
-#include "instrument/inst.h"
 #include "links/link_errors.h"
 #include "links/port.h"
+#include "links/reply_checks.h"
 #include "links/reply_framing.h"
 #include "links/serial.h"
-#include "settings/preferences.h"
 
-int vekInst::DoReadResponse(bool report, char* buffer) {
-  vekPort* const line = serial_port ? serial_port : the_port;
+vekPort* vekSerialTransport::Line() const { return line_ ? line_ : the_port; }
+
+int vekSerialTransport::SendFrame(const char* command, const LinkExchange& exchange) {
+  vekPort* const line = Line();
+  if (!line || !line->link_open)
+    return ErrorMsg("\"%s\" was not sent: the serial line is not open.", command);
+  std::string frame;
+  if (exchange.address != 0) frame += static_cast<char>(exchange.address);
+  frame += command;
+  frame += exchange.terminator;
+  line->FlushRx();
+  SleepMs(exchange.pause_ms);
+  return PutFrame(*line, frame, command);
+}
+
+int PutFrame(vekPort& port, const std::string& frame, const char* command) {
+  const int length = static_cast<int>(frame.size());
+  const int sent = port.PutString(frame.c_str());
+  if (sent < 0) {
+    ErrorMsg("%s while trying to send command \"%s\".", LinkErrorText(sent).c_str(), command);
+    return sent;
+  }
+  if (sent < length) return ErrorMsg("Sent %d out of %d characters.", sent, length);
+  DebugMsg("Command sent (%d chars)", length);
+  return 0;
+}
+
+int vekSerialTransport::ReadReply(bool report, char* buffer, const LinkExchange& exchange, bool* stale) {
+  vekPort* const line = Line();
   if (!line || !line->link_open || !line->Link()) {
     if (report)
       ErrorMsg("No reply can be read: the serial line is not open.");
@@ -22,12 +51,13 @@ int vekInst::DoReadResponse(bool report, char* buffer) {
   }
   vekPort& port = *line;
   vekSerial& link = *port.Link();
+  const unsigned timeout = exchange.timeout_ms;
   memset(buffer, 0, kReplySize);
   DebugMsg("timeout = %d", static_cast<int>(timeout));
 
   // Room for a block, its checksum and one more byte, and the zero that ends the buffer.
   const size_t capacity = kReplySize - 2;
-  const uint8_t end = static_cast<uint8_t>(terminator);
+  const uint8_t end = static_cast<uint8_t>(exchange.terminator);
   // What is waiting is read in one go and the framing says when the reply is whole. Each step
   // (the first byte, a block's header, the rest) has the time-out; a long block more.
   ReplyAssembly reply(ReplyLink::kSerial, buffer, capacity, end);
@@ -73,14 +103,15 @@ int vekInst::DoReadResponse(bool report, char* buffer) {
   if (reply.Whole() && frame.binary && buffer[0] == 1 &&
       link.ReadSome(reinterpret_cast<uint8_t*>(buffer) + have, 1, 10) == 1)
     have++;
-  if (!frame.binary && have > 0 && prefs.report_inst_traffic) ConsoleWriteLine(std::string(buffer, have));
+  if (!frame.binary && have > 0 && exchange.report_traffic) ConsoleWriteLine(std::string(buffer, have));
 
-  SleepMs(pause_ms);
+  SleepMs(exchange.pause_ms);
 
+  const int address = exchange.address;
   if (result < 0) {
     if (report) {
       if (port.line_status && port.line_status->Refresh() == 0 && (port.line_status->errors & LINE_OVERRUN))
-        ErrorMsg("Hardware overrun while reading response from instrument %p.", static_cast<void*>(this));
+        ErrorMsg("Hardware overrun while reading response from instrument at address %d.", address);
       ErrorMsg("%s while reading response from instrument at address %d.", LinkErrorText(result).c_str(), address);
     } else {
       DebugMsg("%s while reading response from instrument at address %d.", LinkErrorText(result).c_str(), address);
@@ -89,7 +120,7 @@ int vekInst::DoReadResponse(bool report, char* buffer) {
   }
 
   if (!frame.binary)
-    return CheckAsciiReply(buffer, have, 1, static_cast<uint8_t>(separator), &stale_layout,
+    return CheckAsciiReply(buffer, have, 1, static_cast<uint8_t>(exchange.separator), stale,
                            "Serial ASCII stale layout detected");
 
   const unsigned length = frame.length_field;
@@ -103,17 +134,10 @@ int vekInst::DoReadResponse(bool report, char* buffer) {
   if (buffer[0] == 1) {
     DebugMsg("Bin Checksum: n_chars %x, 0: %x last: %x", length, static_cast<uint8_t>(buffer[0]),
              static_cast<uint8_t>(buffer[length - 1]));
-    uint16_t computed = ByteSum16(buffer, length);
-    DebugMsg("computed checksum: 0x%X", computed);
-    unsigned received = static_cast<uint8_t>(buffer[length]) | static_cast<uint8_t>(buffer[length + 1]) << 8;
-    if (computed != received) {
-      ErrorMsg("Checksum error in message: expected 0x%04X, got 0x%04X", computed, received);
-      return -2;
-    }
-    DebugMsg("Checksum okay");
+    if (CheckBlockSum(buffer, length) != 0) return -2;
   }
   if (BinaryStale(buffer, length)) {
-    stale_layout = true;
+    if (stale) *stale = true;
     DebugMsg("Serial Binary stale layout detected");
   }
   return -3;
