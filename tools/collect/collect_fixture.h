@@ -71,6 +71,13 @@ class Collect : public ::testing::Test {
   void WriteIni(const std::string& collect, const std::string& sections = "") {
     dir_.Write("tavox.ini", sections + "[Instrument]\ninst_timeout=1000\n\n[Collect]\n" + collect);
   }
+  // An instrument of the simulator by its command-line name ("nox:5").
+  static sim::InstrumentChoice Choice(const char* text) {
+    sim::InstrumentChoice choice;
+    std::string error;
+    EXPECT_TRUE(sim::ParseInstrumentChoice(text, &choice, &error)) << text << ": " << error;
+    return choice;
+  }
   static std::string Address(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
   // An instrument at `now` whose every reply waits `delay_ms`, collected for its short records;
   // *base is where its files' names begin.

@@ -126,13 +126,19 @@ class CollectModem : public Collect {
     SetUserQuestions(nullptr);
     Collect::TearDown();
   }
+  // Writes tavox.ini and reads it as tavox-collect does at start.
+  void Load(const std::string& ini, CollectConfig& config, std::vector<CollectTarget>& targets) {
+    dir_.Write("tavox.ini", ini);
+    LoadPreferences("tavox.ini", false);
+    LoadDirectory("tavox.ini", false);
+    ASSERT_EQ(ParseCollectSection(ini, config), "");
+    ASSERT_EQ(CollectTargets(config, targets), "");
+  }
   StderrQuestions questions_;
 };
 
 TEST_F(CollectModem, DialledReadAndHungUpEachRound) {
-  sim::InstrumentChoice choice;
-  std::string error;
-  ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &choice, &error)) << error;
+  const sim::InstrumentChoice choice = Choice("nox:5");
   sim::SerialLine* line = sim_.AddSerial({choice});
   ASSERT_NE(line, nullptr) << sim_.error();
   auto instrument = sim_.Instruments()[0];
@@ -143,16 +149,13 @@ TEST_F(CollectModem, DialledReadAndHungUpEachRound) {
   ModemRelay modem(pty, line->path(), lines);
   ASSERT_TRUE(modem.ok());
 
-  dir_.Write("tavox.ini",
-             "[Instrument]\ninst_timeout=1000\n\n[Collect]\nlocations=Hill\nstores=short\nfirst_records=10\n\n"
-             "[Directory]\nlocation=Hill\ncom_port=3\nbaud_rate=9600\nmodem_flag=1\nphone_number=5551234\n"
-             "polling_configuration=5\n");
-  LoadPreferences("tavox.ini", false);
-  LoadDirectory("tavox.ini", false);
   CollectConfig config;
-  ASSERT_EQ(ParseCollectSection(dir_.Read("tavox.ini"), config), "");
   std::vector<CollectTarget> targets;
-  ASSERT_EQ(CollectTargets(config, targets), "");
+  ASSERT_NO_FATAL_FAILURE(
+      Load("[Instrument]\ninst_timeout=1000\n\n[Collect]\nlocations=Hill\nstores=short\nfirst_records=10\n\n"
+           "[Directory]\nlocation=Hill\ncom_port=3\nbaud_rate=9600\nmodem_flag=1\nphone_number=5551234\n"
+           "polling_configuration=5\n",
+           config, targets));
   ASSERT_EQ(targets.size(), 1u);
 
   const time_t now = LocalTime(2026, 7, 3, 14, 7);
@@ -193,15 +196,13 @@ TEST_F(CollectModem, NoConnectionFailsTheLocation) {
     }
   } joiner{stop_peer, peer};
 
-  dir_.Write("tavox.ini",
-             "[Modem]\nmodem_dial_timeout=2\n\n[Collect]\nlocations=Hill\nretries=0\n\n"
-             "[Directory]\nlocation=Hill\ncom_port=3\nmodem_flag=1\nphone_number=5551234\npolling_configuration=5 6\n");
-  LoadPreferences("tavox.ini", false);
-  LoadDirectory("tavox.ini", false);
   CollectConfig config;
-  ASSERT_EQ(ParseCollectSection(dir_.Read("tavox.ini"), config), "");
   std::vector<CollectTarget> targets;
-  ASSERT_EQ(CollectTargets(config, targets), "");
+  ASSERT_NO_FATAL_FAILURE(
+      Load("[Modem]\nmodem_dial_timeout=2\n\n[Collect]\nlocations=Hill\nretries=0\n\n"
+           "[Directory]\nlocation=Hill\ncom_port=3\nmodem_flag=1\nphone_number=5551234\npolling_configuration=5 6\n",
+           config, targets));
+  ASSERT_EQ(targets.size(), 2u);
   CollectStop stop;
   EXPECT_EQ(CollectLocation({&targets[0], &targets[1]}, config, stop), 2u);
   EXPECT_TRUE(ReadCollectState(dir_.File("Hill-6-lrec.state")).last_error.starts_with("the modem did not connect to 5551234"));

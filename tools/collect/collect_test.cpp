@@ -129,10 +129,7 @@ TEST_F(Collect, RecordsArrivingDuringARoundComeOnce) {
 
 // The addresses of a dialing-directory location, in turn on its serial line.
 TEST_F(Collect, SerialLocationAddressesInTurn) {
-  sim::InstrumentChoice a, b;
-  std::string error;
-  ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &a, &error)) << error;
-  ASSERT_TRUE(sim::ParseInstrumentChoice("co:7", &b, &error)) << error;
+  const sim::InstrumentChoice a = Choice("nox:5"), b = Choice("co:7");
   sim::SerialLine* line = sim_.AddSerial({a, b});
   ASSERT_NE(line, nullptr) << sim_.error();
   const time_t now = LocalTime(2026, 3, 29, 1, 30);
@@ -149,10 +146,7 @@ TEST_F(Collect, SerialLocationAddressesInTurn) {
 
 // The addresses behind an ESC 8832 logger, in turn on its own connection.
 TEST_F(Collect, LoggerAddressesInTurn) {
-  sim::InstrumentChoice a, b;
-  std::string error;
-  ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &a, &error)) << error;
-  ASSERT_TRUE(sim::ParseInstrumentChoice("co:7", &b, &error)) << error;
+  const sim::InstrumentChoice a = Choice("nox:5"), b = Choice("co:7");
   sim::NetEndpoint* logger = sim_.AddLogger({a, b});
   ASSERT_NE(logger, nullptr) << sim_.error();
   const time_t now = LocalTime(2026, 10, 25, 2, 30);
@@ -170,10 +164,7 @@ TEST_F(Collect, LoggerAddressesInTurn) {
 // Two serial lines are read at the same time: the fast line's instrument is done while the slow
 // one's download, listed first, still runs.
 TEST_F(Collect, SerialLinesReadInParallel) {
-  sim::InstrumentChoice a, b;
-  std::string error;
-  ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &a, &error)) << error;
-  ASSERT_TRUE(sim::ParseInstrumentChoice("co:7", &b, &error)) << error;
+  const sim::InstrumentChoice a = Choice("nox:5"), b = Choice("co:7");
   sim::SerialLine* slow_line = sim_.AddSerial({a});
   ASSERT_NE(slow_line, nullptr) << sim_.error();
   sim::SerialLine* fast_line = sim_.AddSerial({b});
@@ -202,9 +193,7 @@ TEST_F(Collect, SerialLinesReadInParallel) {
 
 // A line that a running tavox holds (its lock on the device) is skipped with the reason.
 TEST_F(Collect, SerialLineHeldByTavoxIsSkipped) {
-  sim::InstrumentChoice a;
-  std::string error;
-  ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &a, &error)) << error;
+  const sim::InstrumentChoice a = Choice("nox:5");
   sim::SerialLine* line = sim_.AddSerial({a});
   ASSERT_NE(line, nullptr) << sim_.error();
   vekPort held(1, 9600);
