@@ -46,7 +46,7 @@ vekInst::vekInst(const Setup& setup)
     esc = link.get();
     transport_ = std::move(link);
   } else {
-    transport_ = std::make_unique<vekSerialTransport>();
+    transport_ = std::make_unique<vekSerialTransport>(setup.serial_port);
   }
 }
 

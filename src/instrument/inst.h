@@ -19,6 +19,7 @@
 class esc8832;
 class tcpip;
 class vekTransport;
+class vekPort;
 struct LinkExchange;
 class vekInstObserver;
 class vekItemTexts;
@@ -49,6 +50,9 @@ class vekInst : public TDDETopicHandler {
     int pause_ms = 150;  // quiet time around an exchange
     Link link = Link::kSerial;
     std::string logger;  // the ESC 8832 logger's address
+    // On a serial line: the line's port when the instrument has one of its own (several lines
+    // read at once); none: the program's one line, the_port.
+    vekPort* serial_port = nullptr;
   };
   static Setup SetupFromPreferences();
   // The quiet time the program's instruments get (tests and the simulator's users shorten it).

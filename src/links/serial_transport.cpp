@@ -12,16 +12,19 @@
 #include "links/reply_framing.h"
 #include "links/serial.h"
 
+vekPort* vekSerialTransport::Line() const { return line_ ? line_ : the_port; }
+
 int vekSerialTransport::SendFrame(const char* command, const LinkExchange& exchange) {
-  if (!the_port || !the_port->link_open)
+  vekPort* const line = Line();
+  if (!line || !line->link_open)
     return ErrorMsg("\"%s\" was not sent: the serial line is not open.", command);
   std::string frame;
   if (exchange.address != 0) frame += static_cast<char>(exchange.address);
   frame += command;
   frame += exchange.terminator;
-  the_port->FlushRx();
+  line->FlushRx();
   SleepMs(exchange.pause_ms);
-  return PutFrame(*the_port, frame, command);
+  return PutFrame(*line, frame, command);
 }
 
 int PutFrame(vekPort& port, const std::string& frame, const char* command) {
@@ -37,7 +40,8 @@ int PutFrame(vekPort& port, const std::string& frame, const char* command) {
 }
 
 int vekSerialTransport::ReadReply(bool report, char* buffer, const LinkExchange& exchange, bool* stale) {
-  if (!the_port || !the_port->link_open || !the_port->Link()) {
+  vekPort* const line = Line();
+  if (!line || !line->link_open || !line->Link()) {
     if (report)
       ErrorMsg("No reply can be read: the serial line is not open.");
     else
@@ -45,7 +49,7 @@ int vekSerialTransport::ReadReply(bool report, char* buffer, const LinkExchange&
     buffer[0] = '\0';
     return -1;
   }
-  vekPort& port = *the_port;
+  vekPort& port = *line;
   vekSerial& link = *port.Link();
   const unsigned timeout = exchange.timeout_ms;
   memset(buffer, 0, kReplySize);

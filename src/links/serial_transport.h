@@ -9,13 +9,19 @@ class vekPort;
 // Puts a framed command on the line: 0, or negative after saying what failed.
 int PutFrame(vekPort& port, const std::string& frame, const char* command);
 
-// An instrument's place on the serial line (the_port), which it shares with the other
-// addresses: commands carry the address byte, and the line stays open when the instrument goes.
+// An instrument's place on the serial line (the_port, or a line of its own), which it shares
+// with the other addresses: commands carry the address byte, and the line stays open when the
+// instrument goes.
 class vekSerialTransport : public vekTransport {
  public:
+  explicit vekSerialTransport(vekPort* line = nullptr) : line_(line) {}
   int Connect(bool) override { return 0; }
   int SendFrame(const char* command, const LinkExchange& exchange) override;
   int ReadReply(bool report, char* buffer, const LinkExchange& exchange, bool* stale) override;
   void CloseInst() override {}
   bool OwnConnection() const override { return false; }
+
+ private:
+  vekPort* Line() const;
+  vekPort* line_;
 };

@@ -64,7 +64,7 @@ mosquitto* MakeClient(const MqttConfig& config, const std::string& client_id, vo
   }
   mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
   mosquitto_max_inflight_messages_set(m, 0);
-  const std::string will = config.prefix + "/status";
+  const std::string will = config.StatusTopic();
   int rc = mosquitto_will_set(m, will.c_str(), static_cast<int>(strlen(kOffline)), kOffline, 1, true);
   if (rc == MOSQ_ERR_SUCCESS && !config.user.empty())
     rc = mosquitto_username_pw_set(m, config.user.c_str(), config.password.c_str());
@@ -391,7 +391,7 @@ void MqttBridge::Requeue() {
 }
 
 void MqttBridge::Flush(mosquitto* m) {
-  const std::string topic = config_.prefix + "/status";
+  const std::string topic = config_.StatusTopic();
   mosquitto_publish(m, nullptr, topic.c_str(), static_cast<int>(strlen(kOffline)), kOffline, 1, true);
   const auto until = Clock::now() + std::chrono::milliseconds(kFlushLimitMs);
   std::string why;
@@ -418,7 +418,7 @@ void MqttBridge::OnConnect(mosquitto* m, void* self, int rc) {
     InfoMsg("MQTT: publishing to the broker at %s under \"%s/\".", b->Where().c_str(), b->config_.prefix.c_str());
   b->told_down_ = false;
   b->connected_ = true;
-  const std::string topic = b->config_.prefix + "/status";
+  const std::string topic = b->config_.StatusTopic();
   mosquitto_publish(m, nullptr, topic.c_str(), static_cast<int>(strlen(kOnline)), kOnline, 1, true);
 }
 

@@ -29,6 +29,11 @@ struct MqttConfig {
   // remembered, so a later run clears those it no longer publishes (a killed run leaves them
   // saying "online"); empty: not remembered.
   std::string status_file;
+  // The program's own retained "online"/"offline" topic; empty: "<prefix>/status". A second
+  // program publishing under the same prefix names its own.
+  std::string status_topic;
+
+  std::string StatusTopic() const { return status_topic.empty() ? prefix + "/status" : status_topic; }
 };
 
 // The publishing end of the MQTT bridge: one connection to a broker, served by a thread of its

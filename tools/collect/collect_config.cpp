@@ -97,8 +97,24 @@ std::string ParseCollectSection(const std::string& ini_text, CollectConfig& conf
     } else if (key == "first_records") {
       if (!Number(value, 1, 100000, config.first_records))
         return Problem(key, value, "must be a whole number of records, 1..100000");
+    } else if (key == "logger") {
+      std::vector<std::string> words = Split(value, " \t");
+      if (words.size() < 2) return Problem(key, value, "must be the logger's host[:port] and its addresses");
+      if (!HostPortOk(words[0])) return Problem(key, value, "\"" + words[0] + "\" is not host or host:port (port 1..65535)");
+      CollectConfig::Logger logger{words[0], {}};
+      for (size_t i = 1; i < words.size(); ++i) {
+        unsigned address;
+        if (!Number(words[i], 1, 127, address)) return Problem(key, value, "\"" + words[i] + "\" is not an address 1..127");
+        logger.addresses.push_back(static_cast<int>(address));
+      }
+      config.loggers.push_back(logger);
+    } else if (key == "mqtt_password_file") {
+      if (value.empty()) return Problem(key, value, "names no file");
+      config.mqtt_password_file = value;
     } else {
-      return Problem(key, value, "unknown key (known: locations, tcpip, stores, interval, retries, first_records)");
+      return Problem(key, value,
+                     "unknown key (known: locations, tcpip, logger, stores, interval, retries, first_records, "
+                     "mqtt_password_file)");
     }
   }
   return "";
@@ -154,6 +170,16 @@ std::string CollectTargets(const CollectConfig& config, std::vector<CollectTarge
       targets.push_back(t);
     }
   }
+  for (const CollectConfig::Logger& logger : config.loggers)
+    for (int a : logger.addresses) {
+      CollectTarget t;
+      t.kind = CollectTarget::Kind::kLogger;
+      t.host = logger.host;
+      t.address = a;
+      t.name = logger.host + " address " + std::to_string(a);
+      t.base = FileNamePart(logger.host) + "-" + std::to_string(a);
+      targets.push_back(t);
+    }
   for (const std::string& host : config.tcpip) {
     CollectTarget t;
     t.host = host;

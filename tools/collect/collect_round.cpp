@@ -8,9 +8,11 @@
 #include "base/user_file.h"
 #include "collect_files.h"
 #include "collect_log.h"
+#include "collect_mqtt.h"
 #include "instrument/data_file.h"
 #include "instrument/inst.h"
 #include "instrument/record_csv.h"
+#include "links/esc8832.h"
 #include "links/tcpip.h"
 #include "session/inst_operations.h"
 #include "session/record_loading.h"
@@ -52,12 +54,17 @@ struct GrowingFile {
 
 std::string StoreWord(bool long_recs) { return long_recs ? "long records" : "short records"; }
 
-// The rows of `copy` newer than what `out` holds, appended in time order.
-bool AppendNewer(GrowingFile& out, const RecordSet& sorted, const std::function<std::string(unsigned, unsigned)>& rows) {
+// The rows of `copy` newer than what `out` holds, appended in time order; *first is the first
+// of them, *n how many.
+bool AppendNewer(GrowingFile& out, const RecordSet& sorted, const std::function<std::string(unsigned, unsigned)>& rows,
+                 unsigned* first_row = nullptr, unsigned* n = nullptr) {
   unsigned first = 0;
   while (first < sorted.count && out.newest && sorted.minutes[first] <= *out.newest) ++first;
+  if (first_row) *first_row = first;
+  if (n) *n = 0;
   if (first >= sorted.count) return true;
   if (!out.Write(rows(first, sorted.count - first))) return false;
+  if (n) *n = sorted.count - first;
   out.newest = sorted.minutes[sorted.count - 1];
   out.appended += sorted.count - first;
   return true;
@@ -90,8 +97,13 @@ std::string CollectStore(vekInst& inst, RecordState& state, RecordSet& recs, con
     RecordSet sorted = *copy;
     SortRecs(sorted);
     RemoveDuplicateRecs(sorted);
-    // The data file first: a CSV copy is never ahead of it.
-    if (!AppendNewer(data, sorted, [&](unsigned a, unsigned n) { return DataFileRows(inst, sorted, a, n); })) return;
+    // The data file first: a CSV copy is never ahead of it. The broker gets what the data file
+    // got, so it sees every record once too.
+    unsigned first = 0, added = 0;
+    if (!AppendNewer(data, sorted, [&](unsigned a, unsigned n) { return DataFileRows(inst, sorted, a, n); }, &first,
+                     &added))
+      return;
+    PublishCollected(target, inst, sorted, is_long, first, added);
     AppendNewer(csv, sorted, [&](unsigned a, unsigned n) { return CsvRows(inst, sorted, a, n); });
   };
   int result = 0;
@@ -147,21 +159,32 @@ void NoteFailure(const CollectTarget& target, const CollectConfig& config, const
   }
 }
 
-std::string CollectInstrument(const CollectTarget& target, const CollectConfig& config, const std::atomic<bool>& stop) {
+std::string CollectInstrument(const CollectTarget& target, const CollectConfig& config, const std::atomic<bool>& stop,
+                              vekPort* line) {
   vekInst::Setup setup = vekInst::SetupFromPreferences();
-  setup.link = target.kind == CollectTarget::Kind::kTcpip ? vekInst::Setup::Link::kTcpip : vekInst::Setup::Link::kSerial;
+  setup.link = target.kind == CollectTarget::Kind::kTcpip    ? vekInst::Setup::Link::kTcpip
+               : target.kind == CollectTarget::Kind::kLogger ? vekInst::Setup::Link::kEsc8832
+                                                             : vekInst::Setup::Link::kSerial;
+  const size_t colon = target.host.rfind(':');
+  if (target.kind == CollectTarget::Kind::kLogger) setup.logger = target.host.substr(0, colon);
+  setup.serial_port = line;
   vekInst inst(setup);
   if (inst.tcp) {
     inst.address = -1;
     inst.ip_address = target.host.substr(0, vekInst::kIpAddressSize - 1);
     if (inst.tcp->SetAddressText(target.host) != 0) return "not a usable address: " + target.host;
+  } else if (inst.esc) {
+    inst.address = 0x80 | target.address;
+    const uint16_t port = colon == std::string::npos ? esc8832::kLoggerPort
+                                                      : static_cast<uint16_t>(std::stoi(target.host.substr(colon + 1)));
+    if (inst.esc->SetLogger(target.host.substr(0, colon), port) != 0) return "not a usable address: " + target.host;
   } else {
     inst.address = target.address ? 0x80 | target.address : 0;
   }
   struct Closer {
     vekInst& inst;
     ~Closer() {
-      if (inst.tcp) inst.tcp->CloseInst();
+      inst.Transport().CloseInst();
     }
   } closer{inst};
 

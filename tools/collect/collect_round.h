@@ -6,12 +6,14 @@
 #include "collect_config.h"
 
 class vekInst;
+class vekPort;
 
 // One instrument's round: connect, identify, and append to each chosen store's data file and
 // CSV copy exactly the records newer than the newest they hold. `stop` is looked at between
 // exchanges; files are left whole whatever happens. The serial line, when the target is on
-// one, is open already (the_port). → "" when the round went well, else why it did not.
-std::string CollectInstrument(const CollectTarget& target, const CollectConfig& config, const std::atomic<bool>& stop);
+// one, is `line`, open already. → "" when the round went well, else why it did not.
+std::string CollectInstrument(const CollectTarget& target, const CollectConfig& config, const std::atomic<bool>& stop,
+                              vekPort* line = nullptr);
 
 // Notes in the state files of the instrument's stores that its round failed, and why; the
 // last record fetched stays as it was.

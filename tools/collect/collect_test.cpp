@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "collect_fixture.h"
 #include "collect_config.h"
 #include "collect_files.h"
 #include "instrument/rec_parse.h"
@@ -24,87 +25,7 @@
 #include "tool_run.h"
 
 namespace {
-time_t LocalTime(int year, int month, int day, int hour, int minute) {
-  struct tm t{};
-  t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day, t.tm_hour = hour, t.tm_min = minute;
-  t.tm_isdst = -1;
-  return mktime(&t);
-}
-
-// The minute counts of a data file's (or CSV's) record lines, in file order.
-std::vector<uint32_t> RecordMinutes(const std::string& text, bool csv) {
-  std::vector<uint32_t> minutes;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto m = csv ? NewestCsvLine(line + "\n") : NewestDataLine(line + "\n");
-    if (m) minutes.push_back(*m);
-  }
-  return minutes;
-}
-
-// Every record exactly once, `step` minutes apart, from `first` to `last`.
-void ExpectRun(const std::vector<uint32_t>& minutes, uint32_t first, uint32_t last, uint32_t step, const char* what) {
-  ASSERT_FALSE(minutes.empty()) << what;
-  EXPECT_EQ(minutes.front(), first) << what;
-  EXPECT_EQ(minutes.back(), last) << what;
-  for (size_t i = 1; i < minutes.size(); ++i) ASSERT_EQ(minutes[i] - minutes[i - 1], step) << what << " line " << i;
-}
-
-uint32_t Minutes(time_t when) {
-  struct tm t;
-  localtime_r(&when, &t);
-  return MinuteCount(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min);
-}
-
-class Collect : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("TAVOX", dir_.path().c_str(), 1);
-    std::string error;
-    ASSERT_TRUE(sim::ParseInstrumentChoice("nox", &choice_, &error)) << error;
-  }
-  void TearDown() override { unsetenv("TAVOX"); }
-
-  std::shared_ptr<sim::Instrument> AddInstrument(uint16_t* port) {
-    sim::NetEndpoint* endpoint = sim_.AddTcp(choice_);
-    EXPECT_NE(endpoint, nullptr) << sim_.error();
-    *port = endpoint->port();
-    return endpoint->instruments()[0];
-  }
-  void WriteIni(const std::string& collect) {
-    dir_.Write("tavox.ini", "[Instrument]\ninst_timeout=1000\n\n[Collect]\n" + collect);
-  }
-  static std::string Address(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
-  // An instrument at `now` whose every reply waits `delay_ms`, collected for its short records;
-  // *base is where its files' names begin.
-  std::shared_ptr<sim::Instrument> SlowInstrument(time_t now, int delay_ms, unsigned first_records, std::string* base) {
-    uint16_t port;
-    auto instrument = AddInstrument(&port);
-    instrument->PinClock(now);
-    sim::Faults slow;
-    slow.delay_ms = delay_ms;
-    instrument->SetFaults(slow);
-    WriteIni("tcpip=" + Address(port) + "\nstores=short\nfirst_records=" + std::to_string(first_records) + "\n");
-    *base = "127.0.0.1_" + std::to_string(port);
-    return instrument;
-  }
-  // tavox-collect in the background, with `option` (or none); the caller guards the child.
-  static pid_t StartCollect(const char* option) {
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      EndWithParent(parent);
-      execl(TAVOX_COLLECT, TAVOX_COLLECT, option, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
-  }
-
-  TempWorkDir dir_;
-  sim::Simulator sim_;
-  sim::InstrumentChoice choice_;
-};
+using namespace collect_test;
 
 TEST(CollectConfigTest, BadEntriesNameKeyValueAndReason) {
   struct Case {
@@ -117,6 +38,8 @@ TEST(CollectConfigTest, BadEntriesNameKeyValueAndReason) {
       {"stores=all", "stores=all: must be long, short or both"},
       {"tcpip=127.0.0.1:99999", "\"127.0.0.1:99999\" is not host or host:port"},
       {"first_records=0", "first_records=0: must be"},
+      {"logger=127.0.0.1:9883", "logger=127.0.0.1:9883: must be the logger's host[:port] and its addresses"},
+      {"logger=127.0.0.1 5 200", "\"200\" is not an address 1..127"},
       {"colour=red", "colour=red: unknown key"},
       {"just words", "not a key=value line"},
   };
@@ -206,10 +129,7 @@ TEST_F(Collect, RecordsArrivingDuringARoundComeOnce) {
 
 // The addresses of a dialing-directory location, in turn on its serial line.
 TEST_F(Collect, SerialLocationAddressesInTurn) {
-  sim::InstrumentChoice a, b;
-  std::string error;
-  ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &a, &error)) << error;
-  ASSERT_TRUE(sim::ParseInstrumentChoice("co:7", &b, &error)) << error;
+  const sim::InstrumentChoice a = Choice("nox:5"), b = Choice("co:7");
   sim::SerialLine* line = sim_.AddSerial({a, b});
   ASSERT_NE(line, nullptr) << sim_.error();
   const time_t now = LocalTime(2026, 3, 29, 1, 30);
@@ -224,11 +144,56 @@ TEST_F(Collect, SerialLocationAddressesInTurn) {
     ExpectRun(RecordMinutes(dir_.Read(std::string(base) + "-srec.dat"), false), t - 11, t, 1, base);
 }
 
+// The addresses behind an ESC 8832 logger, in turn on its own connection.
+TEST_F(Collect, LoggerAddressesInTurn) {
+  const sim::InstrumentChoice a = Choice("nox:5"), b = Choice("co:7");
+  sim::NetEndpoint* logger = sim_.AddLogger({a, b});
+  ASSERT_NE(logger, nullptr) << sim_.error();
+  const time_t now = LocalTime(2026, 10, 25, 2, 30);
+  for (auto& instrument : sim_.Instruments()) instrument->PinClock(now);
+  WriteIni("logger=" + Address(logger->port()) + " 5 7\nstores=short\nfirst_records=12\n");
+  const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const uint32_t t = Minutes(now);
+  for (const char* address : {"-5", "-7"}) {
+    const std::string base = "127.0.0.1_" + std::to_string(logger->port()) + address;
+    ExpectRun(RecordMinutes(dir_.Read(base + "-srec.dat"), false), t - 11, t, 1, base.c_str());
+  }
+}
+
+// Two serial lines are read at the same time: the fast line's instrument is done while the slow
+// one's download, listed first, still runs.
+TEST_F(Collect, SerialLinesReadInParallel) {
+  const sim::InstrumentChoice a = Choice("nox:5"), b = Choice("co:7");
+  sim::SerialLine* slow_line = sim_.AddSerial({a});
+  ASSERT_NE(slow_line, nullptr) << sim_.error();
+  sim::SerialLine* fast_line = sim_.AddSerial({b});
+  ASSERT_NE(fast_line, nullptr) << sim_.error();
+  const time_t now = LocalTime(2026, 7, 3, 14, 7);
+  for (auto& instrument : sim_.Instruments()) instrument->PinClock(now);
+  sim::Faults slow;
+  slow.delay_ms = 150;
+  slow_line->instruments()[0]->SetFaults(slow);
+  dir_.Write("tavox.ini", "[Instrument]\ninst_timeout=1000\n\n[Ports]\ncom1=" + slow_line->path() + "\ncom2=" +
+                              fast_line->path() +
+                              "\n\n[Collect]\nlocations=Slow,Fast\nstores=short\nfirst_records=150\n\n"
+                              "[Directory]\nlocation=Slow\ncom_port=1\nbaud_rate=9600\npolling_configuration=5\n"
+                              "location=Fast\ncom_port=2\nbaud_rate=9600\npolling_configuration=7\n");
+  ChildGuard child(StartCollect("--once"));
+  ASSERT_TRUE(WaitUntil([&] { return RecordMinutes(dir_.Read("Fast-7-srec.dat"), false).size() >= 150; }, 60000));
+  EXPECT_LT(RecordMinutes(dir_.Read("Slow-5-srec.dat"), false).size(), 150u) << "the slow line was read first";
+  int status = 0;
+  const pid_t pid = child.pid();
+  ASSERT_EQ(child.Wait(&status), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const uint32_t t = Minutes(now);
+  for (const char* base : {"Slow-5", "Fast-7"})
+    ExpectRun(RecordMinutes(dir_.Read(std::string(base) + "-srec.dat"), false), t - 149, t, 1, base);
+}
+
 // A line that a running tavox holds (its lock on the device) is skipped with the reason.
 TEST_F(Collect, SerialLineHeldByTavoxIsSkipped) {
-  sim::InstrumentChoice a;
-  std::string error;
-  ASSERT_TRUE(sim::ParseInstrumentChoice("nox:5", &a, &error)) << error;
+  const sim::InstrumentChoice a = Choice("nox:5");
   sim::SerialLine* line = sim_.AddSerial({a});
   ASSERT_NE(line, nullptr) << sim_.error();
   vekPort held(1, 9600);

@@ -7,11 +7,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -22,11 +20,12 @@
 #include "base/work_dir.h"
 #include "collect_config.h"
 #include "collect_files.h"
+#include "collect_line.h"
 #include "collect_log.h"
+#include "collect_mqtt.h"
 #include "collect_round.h"
 #include "instrument/data_file.h"
-#include "links/port.h"
-#include "settings/com_ports.h"
+#include "mqtt/mqtt_service.h"
 #include "settings/directory.h"
 #include "settings/preferences.h"
 
@@ -49,103 +48,8 @@ const char kUsage[] =
 
 constexpr int kExitFailed = 1, kExitConfig = 2, kExitSetup = 3;
 
-std::atomic<bool> stop{false};
+CollectStop stop;
 std::atomic<bool> terminated{false};  // SIGTERM or SIGINT came
-std::mutex stop_mutex;
-std::condition_variable stop_changed;
-
-// Waits up to `delay` → false when a stop came first.
-bool Pause(std::chrono::steady_clock::duration delay) {
-  std::unique_lock<std::mutex> lock(stop_mutex);
-  return !stop_changed.wait_for(lock, delay, [] { return stop.load(); });
-}
-
-void RequestStop() {
-  {
-    std::lock_guard<std::mutex> lock(stop_mutex);
-    stop = true;
-  }
-  stop_changed.notify_all();
-}
-
-// One instrument with its retries; the back-off doubles from 5 s → true when it went well.
-bool VisitWithRetries(const CollectTarget& target, const CollectConfig& config) {
-  for (unsigned attempt = 0;; ++attempt) {
-    const std::string error = CollectInstrument(target, config, stop);
-    if (error.empty()) return true;
-    if (stop.load()) {
-      CollectLog(LogLevel::kWarning, target.name, "%s", error.c_str());
-      return false;
-    }
-    if (attempt >= config.retries) {
-      CollectLog(LogLevel::kError, target.name, "%s; giving up until the next round", error.c_str());
-      NoteFailure(target, config, error);
-      return false;
-    }
-    const auto delay = std::chrono::seconds(5) * (1u << attempt);
-    CollectLog(LogLevel::kWarning, target.name, "%s; trying again in %lld s", error.c_str(),
-               static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(delay).count()));
-    if (!Pause(delay)) return false;
-  }
-}
-
-// The serial targets in turn, a location's line opened for its addresses.
-unsigned SerialRound(const std::vector<const CollectTarget*>& targets, const CollectConfig& config) {
-  unsigned failed = 0;
-  for (size_t i = 0; i < targets.size() && !stop.load();) {
-    const int slot = targets[i]->slot;
-    size_t end = i;
-    while (end < targets.size() && targets[end]->slot == slot) ++end;
-    const DirectoryEntry& entry = *dialing_directory[slot];
-    if (entry.modem_flag) {
-      for (; i < end; ++i) {
-        CollectLog(LogLevel::kError, targets[i]->name, "modem locations are not collected");
-        NoteFailure(*targets[i], config, "modem locations are not collected");
-        ++failed;
-      }
-      continue;
-    }
-    auto port = std::make_unique<vekPort>(entry.com_port, entry.baud_rate, entry.data_bits, entry.stop_bits,
-                                          entry.parity, entry.hand_shake);
-    port->device_path = ComDevicePath(entry.com_port);
-    the_port = port.get();
-    if (port->PortInit() != 0) {
-      for (; i < end; ++i) {
-        // A line a running tavox holds is locked: skipped this round, tried again the next.
-        const std::string why = "skipped: the serial line COM" + std::to_string(entry.com_port) + " cannot be opened: " +
-                                (port->open_error.empty() ? ComDevicePath(entry.com_port) : port->open_error);
-        CollectLog(LogLevel::kError, targets[i]->name, "%s", why.c_str());
-        NoteFailure(*targets[i], config, why);
-        ++failed;
-      }
-    } else {
-      for (; i < end && !stop.load(); ++i)
-        if (!VisitWithRetries(*targets[i], config)) ++failed;
-    }
-    the_port = nullptr;
-    i = end;
-  }
-  return failed;
-}
-
-// A round: the serial line on one thread, every TCP/IP instrument on its own → failures.
-unsigned Round(const std::vector<CollectTarget>& targets, const CollectConfig& config) {
-  std::atomic<unsigned> failed{0};
-  std::vector<const CollectTarget*> serial;
-  std::vector<std::thread> threads;
-  for (const CollectTarget& t : targets) {
-    if (t.kind == CollectTarget::Kind::kSerial) {
-      serial.push_back(&t);
-    } else {
-      threads.emplace_back([&, target = &t] {
-        if (!VisitWithRetries(*target, config)) ++failed;
-      });
-    }
-  }
-  if (!serial.empty()) threads.emplace_back([&] { failed += SerialRound(serial, config); });
-  for (std::thread& t : threads) t.join();
-  return failed.load();
-}
 
 int PrintStatus(const std::vector<CollectTarget>& targets, const CollectConfig& config) {
   for (const CollectTarget& t : targets)
@@ -216,7 +120,9 @@ int main(int argc, char** argv) {
     else ClearDirectory();
   }
   if (problem.empty()) problem = CollectTargets(config, targets);
-  if (problem.empty() && targets.empty()) problem = "tavox.ini [Collect]: names no instrument (locations=, tcpip=)";
+  if (problem.empty() && targets.empty()) problem = "tavox.ini [Collect]: names no instrument (locations=, tcpip=, logger=)";
+  MqttConfig mqtt;
+  const bool to_broker = problem.empty() && CollectMqttConfig(config, mqtt, &problem);
   if (!problem.empty()) {
     CollectLog(LogLevel::kError, "", "%s", problem.c_str());
     return kExitConfig;
@@ -224,36 +130,46 @@ int main(int argc, char** argv) {
   if (status) return PrintStatus(targets, config);
 
   // SIGTERM and SIGINT end the run after the exchange in progress; a thread of its own hears them.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  std::thread listener([signals] {
+  std::thread listener([stop_signals] {
     int sig = 0;
-    sigwait(&signals, &sig);
+    sigwait(&stop_signals, &sig);
     if (sig != SIGUSR1) {
       terminated = true;
       CollectLog(LogLevel::kInfo, "", "stopping after the exchanges in progress");
     }
-    RequestStop();
+    stop.Request();
   });
 
   CollectLog(LogLevel::kInfo, "", "%zu instruments, %s", targets.size(),
              once ? "one round" : ("every " + std::to_string(config.interval_minutes) + " min").c_str());
+  if (to_broker) SetMqttBridge(std::make_unique<MqttBridge>(mqtt));
   unsigned failed = 0;
   for (;;) {
     const auto start = std::chrono::steady_clock::now();
-    failed = Round(targets, config);
+    failed = CollectRound(targets, config, stop);
     CollectLog(failed ? LogLevel::kWarning : LogLevel::kInfo, "", "round done: %zu instruments, %u failed",
                targets.size(), failed);
-    if (once || stop.load()) break;
-    if (!Pause(start + std::chrono::minutes(config.interval_minutes) - std::chrono::steady_clock::now())) break;
+    if (once || stop.Requested()) break;
+    if (!stop.Pause(start + std::chrono::minutes(config.interval_minutes) - std::chrono::steady_clock::now())) break;
   }
   pthread_kill(listener.native_handle(), SIGUSR1);
   listener.join();
+  if (const std::shared_ptr<MqttBridge> bridge = CurrentMqttBridge()) {
+    // Stopping hands over what the broker still takes; what is left is lost with this run, and
+    // is still in the data files.
+    bridge->Stop();
+    if (const size_t waiting = bridge->RecordsWaiting())
+      CollectLog(LogLevel::kWarning, "", "MQTT: %zu records were not published: the broker at %s:%d did not take them",
+                 waiting, mqtt.host.c_str(), mqtt.port);
+    StopMqttBridge();
+  }
   SetUserQuestions(nullptr);
   if (terminated.load()) return 0;
   return failed ? kExitFailed : 0;
