@@ -27,7 +27,12 @@ int vekInst::RecHost::QueryDate(std::string& value) {
 
 void vekInst::RecHost::RowsAdded(RecordSet& recs, unsigned first, unsigned n) {
   inst_.Changed(recs);
-  if (&recs == &inst_.erec) inst_.erec_rows_added_ = true;
+  if (&recs == &inst_.erec) {
+    // The observer hears of new values once they are published (ParseScope): it reads them
+    // from the snapshot on another thread.
+    inst_.erec_rows_added_ = true;
+    return;
+  }
   std::lock_guard lock(inst_.observer_mutex_);
   if (inst_.observer_) inst_.observer_->RowsAdded(inst_, recs, first, n);
 }
@@ -74,6 +79,10 @@ class vekInst::ParseScope {
     if (!inst_.erec_rows_added_) return;
     inst_.erec_rows_added_ = false;
     inst_.Publish(false, false, true);
+    {
+      std::lock_guard lock(inst_.observer_mutex_);
+      if (inst_.observer_) inst_.observer_->RowsAdded(inst_, inst_.erec, 0, inst_.erec.count);
+    }
     inst_.ERecAdvise();
   }
   ParseScope(const ParseScope&) = delete;
