@@ -2,7 +2,6 @@
 #include "instrument/inst.h"
 
 #include <algorithm>
-
 #include <cstring>
 
 #include "base/messages.h"

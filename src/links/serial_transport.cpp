@@ -18,13 +18,17 @@ int vekSerialTransport::SendFrame(const char* command, const LinkExchange& excha
   vekPort* const line = Line();
   if (!line || !line->link_open)
     return ErrorMsg("\"%s\" was not sent: the serial line is not open.", command);
-  std::string frame;
-  if (exchange.address != 0) frame += static_cast<char>(exchange.address);
-  frame += command;
-  frame += exchange.terminator;
   line->FlushRx();
   SleepMs(exchange.pause_ms);
-  return PutFrame(*line, frame, command);
+  return PutFrame(*line, SerialFrame(exchange.address, command, exchange.terminator), command);
+}
+
+std::string SerialFrame(int address_byte, const char* command, char terminator) {
+  std::string frame;
+  if (address_byte != 0) frame += static_cast<char>(address_byte);
+  frame += command;
+  frame += terminator;
+  return frame;
 }
 
 int PutFrame(vekPort& port, const std::string& frame, const char* command) {

@@ -6,6 +6,10 @@
 
 class vekPort;
 
+// A command as the serial line carries it: the address byte in front (none for 0), the
+// terminator behind; the port adds LF.
+std::string SerialFrame(int address_byte, const char* command, char terminator);
+
 // Puts a framed command on the line: 0, or negative after saying what failed.
 int PutFrame(vekPort& port, const std::string& frame, const char* command);
 

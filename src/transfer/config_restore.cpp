@@ -175,7 +175,7 @@ int RestoreSerial(vekInst& inst, const std::string& path, const TransferJob& job
   port.FlushRx();
 
   const char* command = "set restore config serial";
-  int r = PutFrame(port, SerialTransferFrame(inst.address, command), command);
+  int r = PutFrame(port, SerialFrame(inst.address, command, '\r'), command);
   if (r != 0) return r;
   char reply[kTransferReplySize + 1] = "";
   r = ReadSerialTransferReply(port, reply, job);

@@ -75,7 +75,7 @@ int UpdateFirmwareSerial(vekPort& port, const std::string& address_text, const T
   if (!port.link_open)
     return ErrorMsg("Nothing was sent: the serial line is not open.");
 
-  const std::string frame = SerialTransferFrame(AddressByte(address), "program no");
+  const std::string frame = SerialFrame(AddressByte(address), "program no", '\r');
   port.FlushRx();
   port.FlushTx();
   if (!job.Pause(job.pauses.command_ms)) return -1;
@@ -106,7 +106,7 @@ int ProgramFlashSerial(vekPort& port, const std::string& path, int address, long
     return ErrorMsg("Nothing was sent: the serial line is not open.");
 
   const char* command = "set program firmware serial";
-  const std::string frame = SerialTransferFrame(AddressByte(address), command);
+  const std::string frame = SerialFrame(AddressByte(address), command, '\r');
   port.FlushRx();
   port.FlushTx();
   if (!job.Pause(job.pauses.command_ms)) return -1;

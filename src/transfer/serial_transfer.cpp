@@ -14,13 +14,6 @@ namespace {
 constexpr int kXmodemBlock = 1024;
 }  // namespace
 
-std::string SerialTransferFrame(int address_byte, const char* command) {
-  std::string frame;
-  if (address_byte != 0) frame += static_cast<char>(address_byte);
-  frame += command;
-  frame += '\r';
-  return frame;
-}
 
 int ReadSerialTransferReply(vekPort& port, char* reply, const TransferJob& job) {
   DebugMsg("read response");

@@ -11,9 +11,6 @@ class vekPort;
 
 inline constexpr int kTransferReplySize = 128;
 
-// The command with the address byte in front (none for 0) and CR behind; the port adds LF.
-std::string SerialTransferFrame(int address_byte, const char* command);
-
 // Reads the reply to a transfer command into `reply` (kTransferReplySize + 1 bytes): its length
 // when longer than 10 characters, else the link code or -1 after the message.
 int ReadSerialTransferReply(vekPort& port, char* reply, const TransferJob& job);
