@@ -33,7 +33,7 @@ bool Digits(const std::string& s, size_t at, size_t n) {
 }
 }  // namespace
 
-std::optional<uint32_t> NewestDataLine(const std::string& text) {
+std::optional<HeldLine> NewestDataLine(const std::string& text) {
   for (const std::string& line : WholeLinesBackwards(text)) {
     // "hh:mm  mm-dd-yy": the time, a separator, a blank, the date.
     if (!Digits(line, 0, 2) || line.size() < 15 || line[2] != ':' || !Digits(line, 3, 2)) continue;
@@ -41,20 +41,26 @@ std::optional<uint32_t> NewestDataLine(const std::string& text) {
     if (date == std::string::npos || !Digits(line, date, 2) || !Digits(line, date + 3, 2) || !Digits(line, date + 6, 2) ||
         line[date + 2] != '-' || line[date + 5] != '-')
       continue;
-    return set_timestamp(line.substr(0, 5).c_str(), line.substr(date, 8).c_str());
+    return HeldLine{set_timestamp(line.substr(0, 5).c_str(), line.substr(date, 8).c_str()), LineText(line)};
   }
   return std::nullopt;
 }
 
-std::optional<uint32_t> NewestCsvLine(const std::string& text) {
+std::optional<HeldLine> NewestCsvLine(const std::string& text) {
   for (const std::string& line : WholeLinesBackwards(text)) {
     if (line.size() < 16 || !Digits(line, 0, 4) || line[4] != '-' || !Digits(line, 5, 2) || line[7] != '-' ||
         !Digits(line, 8, 2) || line[10] != 'T' || !Digits(line, 11, 2) || line[13] != ':' || !Digits(line, 14, 2))
       continue;
-    return MinuteCount(std::stoi(line.substr(0, 4)), std::stoi(line.substr(5, 2)), std::stoi(line.substr(8, 2)),
-                       std::stoi(line.substr(11, 2)), std::stoi(line.substr(14, 2)));
+    return HeldLine{MinuteCount(std::stoi(line.substr(0, 4)), std::stoi(line.substr(5, 2)), std::stoi(line.substr(8, 2)),
+                                std::stoi(line.substr(11, 2)), std::stoi(line.substr(14, 2))),
+                    LineText(line)};
   }
   return std::nullopt;
+}
+
+std::string LineText(std::string line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
 }
 
 std::string FileTail(const std::string& path, size_t bytes, bool* exists) {

@@ -6,11 +6,18 @@
 
 // What an instrument's files already hold, read back so a round fetches only what is newer.
 
-// The minute count of the newest record line of a data file's text ("hh:mm  mm-dd-yy ..."),
-// of whole lines only; none when it holds no record line.
-std::optional<uint32_t> NewestDataLine(const std::string& text);
+// The newest record line of a file: its minute count and its text without the line end.
+struct HeldLine {
+  uint32_t minutes = 0;
+  std::string text;
+};
+// The newest record line of a data file's text ("hh:mm  mm-dd-yy ..."), of whole lines only;
+// none when it holds no record line.
+std::optional<HeldLine> NewestDataLine(const std::string& text);
 // The same for a CSV copy ("2026-07-03T14:05,...").
-std::optional<uint32_t> NewestCsvLine(const std::string& text);
+std::optional<HeldLine> NewestCsvLine(const std::string& text);
+// A line as the files hold it: without its line end.
+std::string LineText(std::string line);
 
 // The end of a file (at most `bytes`), or "" when it cannot be read; *exists tells whether it is
 // there at all.

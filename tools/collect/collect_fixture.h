@@ -33,7 +33,7 @@ inline std::vector<uint32_t> RecordMinutes(const std::string& text, bool csv) {
   std::string line;
   while (std::getline(in, line)) {
     const auto m = csv ? NewestCsvLine(line + "\n") : NewestDataLine(line + "\n");
-    if (m) minutes.push_back(*m);
+    if (m) minutes.push_back(m->minutes);
   }
   return minutes;
 }

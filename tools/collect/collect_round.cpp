@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "collect_round.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
 
 #include "base/user_file.h"
+#include "collect_fetch.h"
 #include "collect_files.h"
 #include "collect_log.h"
 #include "collect_mqtt.h"
@@ -19,15 +21,20 @@
 
 namespace {
 constexpr size_t kTailBytes = 64 * 1024;
-constexpr unsigned kUnbounded = 1u << 30;  // a load by time ends at the instrument's newest record
 
 std::string NowText() { return CtimeText(time(nullptr)); }
 
 // One growing file (data file or CSV copy) and the newest record it holds.
 struct GrowingFile {
   UserFile file;
-  std::optional<uint32_t> newest;
+  std::optional<HeldLine> newest;
   std::string error;
+  bool needs_header = false;
+  unsigned appended = 0;  // record lines this round
+  // A file ahead of where the fetch begins waits among the fetched records for its own last
+  // line and takes only what follows it.
+  bool waiting = false;
+  unsigned next = 0;  // the first of the round's records it has not looked at
 
   // Opens for appending; `header` goes in when the file is new or empty. A tail that lost its
   // line feed to something else gets one, so our lines stay whole.
@@ -48,26 +55,55 @@ struct GrowingFile {
     if (!file.Write(text)) error = file.error();
     return error.empty();
   }
-  bool needs_header = false;
-  unsigned appended = 0;  // record lines this round
+
+  using Rows = std::function<std::string(const RecordSet&, unsigned first, unsigned n)>;
+  // Appends the round's records it has not seen yet → the rows appended as [*first, *first + n).
+  unsigned Follow(const RecordSet& fresh, const Rows& rows, unsigned* first) {
+    unsigned from = next;
+    next = fresh.count;
+    if (waiting) {
+      while (from < fresh.count && LineText(rows(fresh, from, 1)) != newest->text) ++from;
+      if (from == fresh.count) return 0;
+      waiting = false;
+      ++from;
+    }
+    *first = from;
+    if (from >= fresh.count || !Write(rows(fresh, from, fresh.count - from))) return 0;
+    Took(fresh, rows, fresh.count - 1);
+    appended += fresh.count - from;
+    return fresh.count - from;
+  }
+  // A file that never met its last line takes the records newer than its time.
+  std::vector<unsigned> Remaining(const RecordSet& fresh, const Rows& rows) {
+    std::vector<unsigned> taken;
+    if (!waiting) return taken;
+    waiting = false;
+    const uint32_t after = newest->minutes;
+    for (unsigned r = 0; r < fresh.count; ++r)
+      if (fresh.minutes[r] > after && Write(rows(fresh, r, 1))) {
+        Took(fresh, rows, r);
+        taken.push_back(r);
+      }
+    appended += static_cast<unsigned>(taken.size());
+    return taken;
+  }
+  void Took(const RecordSet& fresh, const Rows& rows, unsigned r) {
+    newest = HeldLine{fresh.minutes[r], LineText(rows(fresh, r, 1))};
+  }
 };
 
 std::string StoreWord(bool long_recs) { return long_recs ? "long records" : "short records"; }
 
-// The rows of `copy` newer than what `out` holds, appended in time order; *first is the first
-// of them, *n how many.
-bool AppendNewer(GrowingFile& out, const RecordSet& sorted, const std::function<std::string(unsigned, unsigned)>& rows,
-                 unsigned* first_row = nullptr, unsigned* n = nullptr) {
-  unsigned first = 0;
-  while (first < sorted.count && out.newest && sorted.minutes[first] <= *out.newest) ++first;
-  if (first_row) *first_row = first;
-  if (n) *n = 0;
-  if (first >= sorted.count) return true;
-  if (!out.Write(rows(first, sorted.count - first))) return false;
-  if (n) *n = sorted.count - first;
-  out.newest = sorted.minutes[sorted.count - 1];
-  out.appended += sorted.count - first;
-  return true;
+// One exchange of a fetch, on the instrument: its records parsed into `into`. An instrument
+// that holds no record there says so ("too high", or a binary "can't find record"): no records.
+bool AskRecords(vekInst& inst, const std::string& command, unsigned n, RecordSet& into) {
+  const int sent = inst.SendCommandAndRead(command.c_str(), true, false, true, true);
+  if (sent == -1) {
+    const char* reply = inst.ResponseBuffer(true);
+    return reply[0] == 3 || strstr(reply, "too high") != nullptr;
+  }
+  if (sent != 0) return false;
+  return inst.ParseRecResponse(into, inst.ResponseValue(true), n, true) >= 0;
 }
 
 std::string CollectStore(vekInst& inst, RecordState& state, RecordSet& recs, const CollectTarget& target,
@@ -83,44 +119,60 @@ std::string CollectStore(vekInst& inst, RecordState& state, RecordSet& recs, con
     data.Write(DataFileHeader(data_name, inst, false, time(nullptr)) + DataFileTitleLine(inst, recs));
   if (csv.needs_header) csv.Write(CsvHeaderRow(recs));
 
-  LoadRequest request;
-  request.long_recs = is_long;
-  request.short_recs = !is_long;
-  // The older of the two files decides where the load starts; each takes only what it lacks.
-  std::optional<uint32_t> from = data.newest;
-  if (csv.newest && (!from || *csv.newest < *from)) from = csv.newest;
-
-  RecordHooks hooks;
-  hooks.cancelled = [&] { return stop.load() || !data.error.empty() || !csv.error.empty(); };
-  hooks.show = [&](std::shared_ptr<const RecordSet> copy, int) {
-    if (!copy || copy->count == 0) return;
-    RecordSet sorted = *copy;
-    SortRecs(sorted);
-    RemoveDuplicateRecs(sorted);
-    // The data file first: a CSV copy is never ahead of it. The broker gets what the data file
-    // got, so it sees every record once too.
-    unsigned first = 0, added = 0;
-    if (!AppendNewer(data, sorted, [&](unsigned a, unsigned n) { return DataFileRows(inst, sorted, a, n); }, &first,
-                     &added))
-      return;
-    PublishCollected(target, inst, sorted, is_long, first, added);
-    AppendNewer(csv, sorted, [&](unsigned a, unsigned n) { return CsvRows(inst, sorted, a, n); });
+  const GrowingFile::Rows data_rows = [&](const RecordSet& set, unsigned a, unsigned n) {
+    return DataFileRows(inst, set, a, n);
   };
-  int result = 0;
-  if (!from) {
-    // A new instrument's files begin with the record first_records back, asked for by number
-    // once; the rest comes by time, which records arriving meanwhile cannot shift.
-    request.start_rec = static_cast<int>(config.first_records) - 1;
-    request.length = 1;
-    result = LRec(inst, state, recs, request, false, hooks);
-    from = data.newest;
+  const GrowingFile::Rows csv_rows = [&](const RecordSet& set, unsigned a, unsigned n) {
+    return CsvRows(inst, set, a, n);
+  };
+  FetchPlan plan;
+  plan.letter = is_long ? 'L' : 'S';
+  plan.first_back = config.first_records - 1;
+  plan.memory = std::max(recs.max_recs, 256u);
+  // The fetch begins after the file that is behind: the CSV copy when a break came between the
+  // two, else the data file; the other one waits for its own last record.
+  const GrowingFile* behind = nullptr;
+  if (data.newest) {
+    const bool csv_behind = csv.newest && csv.newest->minutes != data.newest->minutes;
+    behind = csv_behind ? &csv : &data;
+    data.waiting = csv_behind;
+  } else {
+    csv.waiting = csv.newest.has_value();
   }
-  if (result == 0 && from && !hooks.cancelled()) {
-    request.start_rec = -1;
-    request.start_time = MinuteText(*from);
-    request.length = kUnbounded;
-    result = LRec(inst, state, recs, request, false, hooks);
+  if (behind) {
+    const GrowingFile::Rows& rows = behind == &csv ? csv_rows : data_rows;
+    plan.held_minutes = behind->newest->minutes;
+    plan.is_held = [&, text = behind->newest->text](const RecordSet& set, unsigned row) {
+      return LineText(rows(set, row, 1)) == text;
+    };
   }
+  plan.row_text = [&](const RecordSet& set, unsigned row) { return DataFileRows(inst, set, row, 1); };
+  plan.ask = [&](const std::string& command, unsigned n, RecordSet& into) {
+    ++state.exchanges;
+    return AskRecords(inst, command, n, into);
+  };
+  plan.cancelled = [&] { return stop.load() || !data.error.empty() || !csv.error.empty(); };
+  // The data file first: a CSV copy is never ahead of it. The broker gets what the data file
+  // got, so it sees every record once too.
+  plan.take = [&](const RecordSet& fresh, unsigned, unsigned) {
+    unsigned first = 0;
+    const unsigned added = data.Follow(fresh, data_rows, &first);
+    PublishCollected(target, inst, fresh, is_long, first, added);
+    csv.Follow(fresh, csv_rows, &first);
+    return data.error.empty() && csv.error.empty();
+  };
+
+  inst.year_asked = false;
+  RecordSet fresh = EmptyLike(recs);
+  const FetchOutcome outcome = FetchNewer(plan, fresh);
+  if (outcome.end == FetchOutcome::End::kDone) {
+    for (unsigned r : data.Remaining(fresh, data_rows)) PublishCollected(target, inst, fresh, is_long, r, 1);
+    csv.Remaining(fresh, csv_rows);
+  }
+  if (outcome.searched > 0)
+    CollectLog(LogLevel::kWarning, target.name, "%s: the records did not follow on by time; %u searched by number",
+               StoreWord(is_long).c_str(), outcome.searched);
+  if (!outcome.note.empty()) CollectLog(LogLevel::kWarning, target.name, "%s: %s", StoreWord(is_long).c_str(), outcome.note.c_str());
 
   std::string error = data.error.empty() ? csv.error : data.error;
   if (!data.file.Commit() && error.empty()) error = data.file.error();
@@ -128,8 +180,9 @@ std::string CollectStore(vekInst& inst, RecordState& state, RecordSet& recs, con
   *fetched = data.appended;
 
   CollectState saved;
-  saved.last_record = data.newest ? IsoDateTime(*data.newest) : "";
-  if (error.empty() && result != 0) error = "the download of " + StoreWord(is_long) + " broke off";
+  saved.last_record = data.newest ? IsoDateTime(data.newest->minutes) : "";
+  if (error.empty() && outcome.end == FetchOutcome::End::kBroken)
+    error = "the download of " + StoreWord(is_long) + " broke off";
   if (error.empty() && stop.load()) error = "stopped before the download ended";
   saved.last_error = error;
   saved.last_round = NowText();

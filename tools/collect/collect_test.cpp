@@ -65,9 +65,12 @@ TEST(CollectFilesTest, NewestRecordReadBack) {
   const std::string data =
       ";;\n;; x.dat Fri Jul  3 14:05:09 2026\n;;\nTime   Date    Flags\n"
       "23:58  12-31-26 A 1.0\n00:01  01-01-27 A 2.0\n00:0";  // a torn tail is no record
-  EXPECT_EQ(NewestDataLine(data), MinuteCount(2027, 1, 1, 0, 1));
-  EXPECT_EQ(NewestDataLine(";;\nTime Date\n"), std::nullopt);
-  EXPECT_EQ(NewestCsvLine("Date and time,Flags\n2026-07-03T14:05,A,1\n"), MinuteCount(2026, 7, 3, 14, 5));
+  EXPECT_EQ(NewestDataLine(data)->minutes, MinuteCount(2027, 1, 1, 0, 1));
+  EXPECT_EQ(NewestDataLine(data)->text, "00:01  01-01-27 A 2.0");
+  EXPECT_FALSE(NewestDataLine(";;\nTime Date\n"));
+  const auto csv = NewestCsvLine("Date and time,Flags\n2026-07-03T14:05,A,1\r\n");
+  EXPECT_EQ(csv->minutes, MinuteCount(2026, 7, 3, 14, 5));
+  EXPECT_EQ(csv->text, "2026-07-03T14:05,A,1");
   EXPECT_EQ(MinuteText(MinuteCount(2027, 1, 1, 0, 1)), "00:01 01-01-27");
   EXPECT_EQ(FileNamePart("../a b/c"), ".._a_b_c");
   EXPECT_EQ(FileNamePart(".."), "_..");
@@ -236,8 +239,9 @@ TEST_P(CollectInterrupted, NextRoundLeavesNoGapNoRepeat) {
   ASSERT_EQ(child.Wait(&status), pid);
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, how.exit_status);
   EXPECT_LT(RecordMinutes(dir_.Read(base + "-srec.dat"), false).size(), 150u) << "the download should still have run";
-  if (how.signal == SIGTERM)
+  if (how.signal == SIGTERM) {
     EXPECT_EQ(ReadCollectState(dir_.File(base + "-srec.state")).last_error, "stopped before the download ended");
+  }
 
   instrument->SetFaults({});
   const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
