@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,6 +110,41 @@ TEST_F(Collect, ThreeRoundsGiveEveryRecordOnce) {
   EXPECT_NE(status.out.find(Address(port) + "\tshort\tlast record: 2027-01-01T00:35\tlast error: none"),
             std::string::npos)
       << status.out;
+}
+
+// The instrument's clock set back an hour between rounds (the end of summer time): the records
+// of the repeated hour come too, once each, in the order the instrument made them.
+TEST_F(Collect, ClockSetBackGivesEveryRecordOnce) {
+  uint16_t port;
+  auto instrument = AddInstrument(&port);
+  WriteIni("tcpip=" + Address(port) + "\nstores=both\nfirst_records=30\n");
+  const time_t start = LocalTime(2026, 11, 10, 2, 50);
+  instrument->PinClock(start);
+  ASSERT_EQ(RunTool(TAVOX_COLLECT, {"--once"}).status, 0);
+  instrument->PinClock(start + 10 * 60 + 30);
+  instrument->SetClock(instrument->Now() - 3600);
+  for (int later : {30, 100}) {
+    instrument->PinClock(start + later * 60 + 30);
+    const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  const std::string base = "127.0.0.1_" + std::to_string(port);
+  for (const bool long_recs : {false, true}) {
+    for (const bool csv : {false, true}) {
+      const std::string name = base + (long_recs ? "-lrec" : "-srec") + (csv ? ".csv" : ".dat");
+      const std::string text = dir_.Read(name);
+      const std::vector<uint32_t> got = RecordMinutes(text, csv);
+      std::vector<uint32_t> made;
+      for (size_t k = got.size(); k-- > 0;) made.push_back(Minutes(instrument->RecordTime(long_recs, static_cast<unsigned>(k))));
+      EXPECT_EQ(got, made) << name;
+      // A repeated time is another record: no line comes twice.
+      std::istringstream in(text);
+      std::set<std::string> lines;
+      for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != ';') EXPECT_TRUE(lines.insert(line).second) << name << ": " << line;
+    }
+  }
+  EXPECT_EQ(RecordMinutes(dir_.Read(base + "-srec.dat"), false).size(), 130u);
 }
 
 // Records that the instrument makes while a round runs come in that round or the next, once.

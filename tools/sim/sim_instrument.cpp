@@ -119,10 +119,28 @@ std::string Instrument::Name() const {
   return name;
 }
 
-time_t Instrument::Now() const { return (pinned_ ? pinned_ : time(nullptr)) + clock_offset_; }
+time_t Instrument::RealNow() const { return pinned_ ? pinned_ : time(nullptr); }
+time_t Instrument::Now() const {
+  const time_t real = RealNow();
+  return real + OffsetAt(real);
+}
+long Instrument::OffsetAt(time_t real) const {
+  long offset = 0;
+  for (const ClockChange& c : clock_changes_)
+    if (c.real_at <= real) offset = c.offset;
+  return offset;
+}
 void Instrument::PinClock(time_t when) {
   std::lock_guard<std::mutex> lock(mutex_);
   pinned_ = when;
+}
+void Instrument::SetClock(time_t instrument_now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ChangeClock(instrument_now);
+}
+void Instrument::ChangeClock(time_t instrument_now) {
+  const time_t real = RealNow();
+  clock_changes_.push_back({real, static_cast<long>(instrument_now - real)});
 }
 
 int Instrument::GasCount() const { return static_cast<int>(GasesOf(*id_.model).size()); }
@@ -290,10 +308,50 @@ unsigned Instrument::srec_capacity() const { return family() ? 6000 : (15 - 7) *
 unsigned Instrument::HeldRecords(bool long_recs) const { return long_recs ? lrec_capacity() : srec_capacity(); }
 unsigned Instrument::Period(bool long_recs) const { return long_recs ? 900 : 60; }
 
-time_t Instrument::RecordTime(bool long_recs, unsigned k) const {
+namespace {
+time_t FloorTo(time_t t, time_t p) { return (t >= 0 ? t / p : (t - p + 1) / p) * p; }
+}  // namespace
+
+// Records are taken at the instrument clock's period boundaries. Going back from now, each span
+// of one clock setting holds the boundaries its clock passed; the span before the first setting
+// reaches back without end.
+Instrument::RecordSlot Instrument::Slot(bool long_recs, unsigned k) const {
   const time_t p = Period(long_recs);
-  time_t now = Now();
-  return now / p * p - static_cast<time_t>(k) * p;
+  time_t end = RealNow();  // the span's last moment
+  for (size_t j = clock_changes_.size(); j > 0; --j) {
+    const ClockChange& c = clock_changes_[j - 1];
+    if (c.real_at > end) continue;
+    const time_t newest = FloorTo(end + c.offset, p);
+    const time_t oldest = FloorTo(c.real_at + c.offset + p - 1, p);
+    const time_t count = newest >= oldest ? (newest - oldest) / p + 1 : 0;
+    if (static_cast<time_t>(k) < count) {
+      const time_t stamp = newest - static_cast<time_t>(k) * p;
+      return {stamp, stamp - c.offset};
+    }
+    k -= static_cast<unsigned>(count);
+    end = c.real_at - 1;
+  }
+  const time_t stamp = FloorTo(end, p) - static_cast<time_t>(k) * p;
+  return {stamp, stamp};
+}
+
+time_t Instrument::RecordTime(bool long_recs, unsigned k) const { return Slot(long_recs, k).stamp; }
+
+long Instrument::FirstAtOrAfter(bool long_recs, time_t at) const {
+  const long held = static_cast<long>(HeldRecords(long_recs));
+  if (clock_changes_.empty()) {
+    const time_t newest = RecordTime(long_recs, 0);
+    if (at > newest) return -1;
+    return std::min(held - 1, static_cast<long>((newest - at) / Period(long_recs)));
+  }
+  for (long k = held - 1; k >= 0; --k)
+    if (Slot(long_recs, static_cast<unsigned>(k)).stamp >= at) return k;
+  return -1;
+}
+
+std::string Instrument::RecordField(const Field& f, const RecordSlot& slot) {
+  const bool when = f.kind == Field::Kind::kTime || f.kind == Field::Kind::kDate;
+  return FormatField(f, when ? slot.stamp : slot.taken, false);
 }
 
 uint32_t Instrument::StatusWord() {
@@ -569,7 +627,7 @@ std::string Instrument::RecLayout(bool long_recs) {
 }
 
 std::string Instrument::RecordText(bool long_recs, unsigned k, bool verbose) {
-  const time_t when = RecordTime(long_recs, k);
+  const RecordSlot slot = Slot(long_recs, k);
   const auto& fields = long_recs ? lrec_ : srec_;
   const auto gases = GasesOf(*id_.model);
   const auto diags = DiagsOf(*id_.model);
@@ -581,7 +639,7 @@ std::string Instrument::RecordText(bool long_recs, unsigned k, bool verbose) {
     if (verbose && f.kind == Field::Kind::kFlags) text += "flags ";
     if (verbose && f.kind == Field::Kind::kConc) text += std::string(gases[f.index].key) + " ";
     if (verbose && f.kind == Field::Kind::kDiag) text += std::string(diags[f.index].key) + " ";
-    text += FormatField(f, when, false);
+    text += RecordField(f, slot);
     if (verbose && f.kind == Field::Kind::kConc) text += std::string(" ") + unit;
   }
   return text;
@@ -774,7 +832,7 @@ Reply Instrument::TrySetting(const std::string& echo, const std::vector<std::str
       t.tm_mon = a - 1, t.tm_mday = b, t.tm_year = c < 50 ? c + 100 : c;
     }
     t.tm_isdst = -1;
-    clock_offset_ += static_cast<long>(mktime(&t) - now);
+    ChangeClock(mktime(&t));
     return Text(echo, "ok");
   }
   for (Setting& s : settings_) {
@@ -929,11 +987,7 @@ Reply Instrument::Records(const std::string& echo, bool long_recs, const std::ve
     struct tm t{};
     t.tm_hour = hh, t.tm_min = mi, t.tm_mon = mo - 1, t.tm_mday = dd, t.tm_year = yy < 50 ? yy + 100 : yy;
     t.tm_isdst = -1;
-    const time_t at = mktime(&t);
-    const time_t newest = RecordTime(long_recs, 0);
-    if (at > newest) first = -1;
-    else first = static_cast<long>((newest - at) / Period(long_recs));
-    if (first >= static_cast<long>(held)) first = held - 1;
+    first = FirstAtOrAfter(long_recs, mktime(&t));
   } else if (args.size() == 2 || args.size() == 1 || args.empty()) {
     first = 0;
     if (!args.empty() && !ParseInt(args[0], &first)) return Bad(echo);
@@ -970,8 +1024,11 @@ Reply Instrument::Records(const std::string& echo, bool long_recs, const std::ve
     r.kind = Reply::Kind::kBinary;
     r.type = 1;
     for (long k = first; k >= last; k--) {
-      const time_t when = RecordTime(long_recs, static_cast<unsigned>(k));
-      for (const Field& f : long_recs ? lrec_ : srec_) PackBinary(r.data, f, when, false);
+      const RecordSlot slot = Slot(long_recs, static_cast<unsigned>(k));
+      for (const Field& f : long_recs ? lrec_ : srec_) {
+        const bool when = f.kind == Field::Kind::kTime || f.kind == Field::Kind::kDate || f.binary == "t" || f.binary == "D";
+        PackBinary(r.data, f, when ? slot.stamp : slot.taken, false);
+      }
     }
     return r;
   }

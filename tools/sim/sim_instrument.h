@@ -86,6 +86,7 @@ class Instrument {
 
   // Record k (0 newest) of a store as the instrument would send it; exposed for tests.
   std::string RecordText(bool long_recs, unsigned k, bool verbose);
+  // The time record k carries; a clock set back gives later records the times of earlier ones.
   time_t RecordTime(bool long_recs, unsigned k) const;
   // The front-panel text lines, and the packed remote screen of a family instrument.
   std::vector<std::string> ScreenLines();
@@ -95,9 +96,11 @@ class Instrument {
   bool checksums = false;
   char separator = '\n';
 
-  // The clock (seconds since the epoch) the instrument lives at; tests may pin it.
+  // The clock (seconds since the epoch) the instrument lives at; tests may pin the moment it
+  // follows, and set its clock as an operator would (to a time of the instrument's own).
   time_t Now() const;
   void PinClock(time_t when);
+  void SetClock(time_t instrument_now);
 
  private:
   struct Setting {
@@ -131,6 +134,17 @@ class Instrument {
   std::string Gas(int g) const;
   int GasCount() const;
   unsigned Period(bool long_recs) const;  // seconds between records
+  // Record k of a store: the time it carries and the moment it was taken, which makes its values.
+  struct RecordSlot {
+    time_t stamp = 0, taken = 0;
+  };
+  RecordSlot Slot(bool long_recs, unsigned k) const;
+  // The oldest record at or after `at`, searched from the oldest held → its number, or -1.
+  long FirstAtOrAfter(bool long_recs, time_t at) const;
+  time_t RealNow() const;
+  long OffsetAt(time_t real) const;
+  void ChangeClock(time_t instrument_now);
+  std::string RecordField(const Field& f, const RecordSlot& slot);
   unsigned HeldRecords(bool long_recs) const;
   std::vector<std::string> OlderDataWords(bool* flags_last);
 
@@ -141,7 +155,13 @@ class Instrument {
   std::vector<Field> older_erec_;
   int format_ = 0;                         // "Set Format": 0 ASCII records, 1 binary
   int lrec_a_ = 1, lrec_b_ = 2, srec_a_ = 1, srec_b_ = 0;
-  long clock_offset_ = 0;
+  // Each time the clock was set: the moment (of the clock the instrument follows) and the
+  // clock's offset from it from then on. Before the first, the offset is 0.
+  struct ClockChange {
+    time_t real_at;
+    long offset;
+  };
+  std::vector<ClockChange> clock_changes_;
   time_t pinned_ = 0;
   int menu_page_ = 0, menu_item_ = 0;      // 0 run, 1 menu, 2 item page, 3 help
   bool stale_pending_ = false;
