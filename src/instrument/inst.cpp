@@ -41,7 +41,8 @@ vekInst::vekInst(const Setup& setup)
     auto link = std::make_unique<esc8832>();
     link->timeout_ms = static_cast<int>(timeout);
     link->pause_ms = pause_ms;
-    link->SetLogger(setup.logger);
+    // No host yet is no error: the caller points the link at its logger before connecting.
+    if (!setup.logger.empty()) link->SetLogger(setup.logger);
     esc = link.get();
     transport_ = std::move(link);
   } else {

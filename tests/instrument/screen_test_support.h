@@ -29,7 +29,7 @@ class RecordingView : public ItemEditView {
   void RepaintItem(int index) override { repaints.push_back(index); }
   ChoicePlace ChoicePlaceOf(int index) override {
     places.push_back(index);
-    return ChoicePlace{100, 200 + index, 180 + index, 600};
+    return ChoicePlace{100, 200 + index, 180 + index, 600, {}};
   }
   void FocusTerminal() override { ++focus; }
   std::vector<int> repaints;

@@ -35,8 +35,9 @@ class WindowFit : public Windows, public testing::WithParamInterface<QSize> {
         ASSERT_NE(scroller, nullptr);
         // Rows that do not fit scroll; a few stay in sight.
         EXPECT_GE(scroller->height(), scroller->minimumSizeHint().height()) << name;
-        if (scroller->viewport()->height() < w->ValueItems()->height())
+        if (scroller->viewport()->height() < w->ValueItems()->height()) {
           EXPECT_TRUE(scroller->verticalScrollBar()->isVisible()) << name;
+        }
       }
     }
   }

@@ -121,8 +121,9 @@ TEST_F(Windows, EveryRefreshReachesTheAdviseLoopWhole) {
           w->Refresh();
           refreshes++;
         }
-        if (const auto rows = Dde({"request", QString::fromStdString(names[1]), "ERec"}); rows.rfind("failed", 0) != 0)
+        if (const auto rows = Dde({"request", QString::fromStdString(names[1]), "ERec"}); rows.rfind("failed", 0) != 0) {
           EXPECT_EQ(std::count(rows.begin(), rows.end(), '\t'), columns) << rows;
+        }
         while (follower.canReadLine()) lines << QString::fromUtf8(follower.readLine());
         return lines.size() >= 5;
       },

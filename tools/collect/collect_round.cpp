@@ -219,7 +219,7 @@ std::string CollectInstrument(const CollectTarget& target, const CollectConfig& 
                : target.kind == CollectTarget::Kind::kLogger ? vekInst::Setup::Link::kEsc8832
                                                              : vekInst::Setup::Link::kSerial;
   const size_t colon = target.host.rfind(':');
-  if (target.kind == CollectTarget::Kind::kLogger) setup.logger = target.host.substr(0, colon);
+  setup.logger.clear();  // set below with its port, and reported once when it does not resolve
   setup.serial_port = line;
   vekInst inst(setup);
   if (inst.tcp) {
