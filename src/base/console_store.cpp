@@ -6,7 +6,7 @@
 #include "base/messages.h"
 #include "base/clock.h"
 #include "base/work_dir.h"
-#include "settings/preferences.h"
+#include "base/report_switches.h"
 
 ConsoleStore* console_store = nullptr;
 
@@ -143,7 +143,7 @@ int ConsoleStore::ToggleLog(const std::string& file_name) {
     return 0;
   }
   const std::string path = WorkPath(file_name);
-  const bool create = prefs.logfile_create != 0;
+  const bool create = CurrentReportSwitches().logfile_create;
   log_file = fopen(path.c_str(), create ? "w" : "a");
   if (!log_file) {
     log_open = false;

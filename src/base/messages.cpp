@@ -13,7 +13,7 @@
 #include "base/hooks.h"
 #include "base/user_questions.h"
 #include "base/window_thread.h"
-#include "settings/preferences.h"
+#include "base/report_switches.h"
 
 uint8_t info_flag = 1;
 uint8_t fatal_flag = 1;
@@ -40,7 +40,7 @@ std::deque<Pending> queue;
 bool drain_posted = false;
 std::atomic<bool> main_window_gone{false};
 
-bool ToConsole() { return console_store != nullptr && prefs.force_window_output == 0; }
+bool ToConsole() { return console_store != nullptr && !CurrentReportSwitches().force_window_output; }
 
 void Deliver(const Pending& p) {
   switch (p.kind) {
@@ -61,7 +61,7 @@ void Deliver(const Pending& p) {
       } else if (!ToConsole()) {
         // With the console closed a message must not hold a running job until acknowledged: the
         // console comes back beside the user's work. "Pop Up" asks for boxes.
-        if (prefs.force_window_output != 0 || !ReopenConsole() || !console_store) {
+        if (CurrentReportSwitches().force_window_output || !ReopenConsole() || !console_store) {
           Ask().MessageBox(p.text, p.caption, MB_OK, p.icon);
           return;
         }
@@ -143,7 +143,7 @@ void Show(std::string text, TColor colour, bool coloured, const char* caption, M
   va_end(args)
 
 int DebugMsg(const char* fmt, ...) {
-  if (!prefs.debug_flag) return 0;
+  if (!CurrentReportSwitches().debug) return 0;
   FORMAT("debug: ");
   Show(std::move(text), DarkGreen, true, "Debug", MB_ICONINFORMATION);
   return 0;
@@ -157,14 +157,14 @@ int InfoMsg(const char* fmt, ...) {
 }
 
 int WarningMsg(const char* fmt, ...) {
-  if (!prefs.warning_flag) return 0;
+  if (!CurrentReportSwitches().warning) return 0;
   FORMAT("warning: ");
   Show(std::move(text), Blue, true, "Warning", MB_ICONWARNING);
   return 0;
 }
 
 int ErrorMsg(const char* fmt, ...) {
-  if (!prefs.error_flag) return -1;
+  if (!CurrentReportSwitches().error) return -1;
   FORMAT("error: ");
   Show(std::move(text), Red, true, "Error", MB_ICONERROR);
   return -1;

@@ -8,7 +8,7 @@
 #include "links/link_errors.h"
 #include "links/port.h"
 #include "links/serial.h"
-#include "settings/preferences.h"
+#include "base/report_switches.h"
 
 namespace {
 constexpr long kPauseMs = 500;
@@ -21,10 +21,10 @@ constexpr long kCarrierCheckMs = 100;
 constexpr size_t kDialTextCap = 64;
 
 void EchoChar(char c) {
-  if (prefs.report_modem_traffic) ConsoleWriteChar(c, false);
+  if (CurrentReportSwitches().modem_traffic) ConsoleWriteChar(c, false);
 }
 void EchoEnd() {
-  if (prefs.report_modem_traffic) ConsoleWriteLine("");
+  if (CurrentReportSwitches().modem_traffic) ConsoleWriteLine("");
 }
 
 // Any non-zero code is a failure; negative ones are reported with what was being done.

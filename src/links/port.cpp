@@ -6,7 +6,7 @@
 #include "links/link_errors.h"
 #include "links/link_loss.h"
 #include "links/serial.h"
-#include "settings/preferences.h"
+#include "base/report_switches.h"
 
 namespace {
 constexpr int kOpenRxQueue = 4096;
@@ -145,14 +145,14 @@ int vekPort::GetString(char* buffer, int count, int terminator, long timeout_ms)
     return GCPP_NO_LINK;
   }
   int r = link->DoGetString(buffer, count, terminator, timeout_ms);
-  if (prefs.report_inst_traffic && buffer[0] != '\0') ConsoleWriteLine(buffer);
+  if (CurrentReportSwitches().inst_traffic && buffer[0] != '\0') ConsoleWriteLine(buffer);
   return r;
 }
 
 int vekPort::PutString(const char* text) {
   if (!text) return 0;
   if (!link) return GCPP_NO_LINK;
-  if (prefs.report_inst_traffic) ConsoleWriteLine(text);
+  if (CurrentReportSwitches().inst_traffic) ConsoleWriteLine(text);
   return link->WriteText(text);
 }
 
@@ -188,7 +188,7 @@ int vekPort::FlushRx() {
   while (queued > 0) {
     int r = link->Read(chunk, queued < 256 ? queued : 256, 0);
     if (r <= 0) break;
-    if (prefs.report_inst_traffic) {
+    if (CurrentReportSwitches().inst_traffic) {
       std::string shown;
       for (int i = 0; i < r; i++)
         if (chunk[i] != 0) shown += static_cast<char>(chunk[i]);

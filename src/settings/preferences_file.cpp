@@ -4,9 +4,10 @@
 #include <functional>
 #include <vector>
 
-#include "base/messages.h"
-#include "base/work_dir.h"
 #include "base/fixed_text.h"
+#include "base/messages.h"
+#include "base/report_switches.h"
+#include "base/work_dir.h"
 #include "settings/com_ports.h"
 #include "settings/ini_file.h"
 #include "settings/mqtt_settings.h"
@@ -16,6 +17,20 @@ Preferences prefs;
 ModemCommands modem_commands;
 
 namespace {
+// The messages, the console log and the links read the report switches from the preferences.
+ReportSwitches SwitchesFromPreferences() {
+  ReportSwitches s;
+  s.inst_traffic = prefs.report_inst_traffic != 0;
+  s.modem_traffic = prefs.report_modem_traffic != 0;
+  s.force_window_output = prefs.force_window_output != 0;
+  s.debug = prefs.debug_flag != 0;
+  s.warning = prefs.warning_flag != 0;
+  s.error = prefs.error_flag != 0;
+  s.logfile_create = prefs.logfile_create != 0;
+  return s;
+}
+[[maybe_unused]] const bool switches_given = (SetReportSwitchesSource(&SwitchesFromPreferences), true);
+
 constexpr size_t kDevicePathCap = 256;
 const char* const kSizeWords[] = {"small", "medium", "large", "full"};
 
