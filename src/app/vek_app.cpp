@@ -16,7 +16,7 @@
 #include "app/transfer_commands.h"
 #include "base/console_store.h"
 #include "ui/fonts.h"
-#include "app/help.h"
+#include "ui/help.h"
 #include "app/main_place.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"

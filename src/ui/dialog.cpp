@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/help.h"
+#include "ui/help.h"
 #include "ui/title_fit.h"
 
 vekDialog::vekDialog(QWidget* parent, int resource_id) : QDialog(parent), resource_id_(resource_id) {

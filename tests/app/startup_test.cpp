@@ -13,7 +13,7 @@
 #include "settings/directory.h"
 #include "base/console_store.h"
 #include "app/console_window.h"
-#include "app/help.h"
+#include "ui/help.h"
 #include "app/main_frame.h"
 #include "app/mdi.h"
 #include "base/messages.h"

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QPushButton>
 
-#include "app/help.h"
+#include "ui/help.h"
 #include "test_support.h"
 #include "ui/graph_select_dialog.h"
 #include "ui/preferences_dialog.h"
