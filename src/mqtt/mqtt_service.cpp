@@ -60,9 +60,17 @@ std::string ClaimMqttTopic(const std::string& inst_name) {
   Hub& hub = TheHub();
   std::lock_guard lock(hub.mutex);
   std::string segment = inst_name;
-  for (int n = 2; hub.statuses.count(segment); ++n) segment = inst_name + " #" + std::to_string(n);
+  // Not "#2" as the data service's topics have it: a "#" is a wildcard, and a broker refuses
+  // a message whose topic holds one.
+  for (int n = 2; hub.statuses.count(segment); ++n) segment = inst_name + " (" + std::to_string(n) + ")";
   hub.statuses[segment];
   return segment;
+}
+
+bool ClaimMqttTopicAs(const std::string& segment) {
+  Hub& hub = TheHub();
+  std::lock_guard lock(hub.mutex);
+  return hub.statuses.emplace(segment, QByteArray()).second;
 }
 
 void ReleaseMqttTopic(const std::string& segment) {

@@ -22,8 +22,10 @@ std::shared_ptr<MqttBridge> CurrentMqttBridge();
 inline void StopMqttBridge() { SetMqttBridge(nullptr); }
 
 // An instrument's topic level, different from every other instrument's being published:
-// a second "NOx 3" becomes "NOx 3 #2". ReleaseMqttTopic gives it back.
+// a second "NOx 3" becomes "NOx 3 (2)". ReleaseMqttTopic gives it back.
 std::string ClaimMqttTopic(const std::string& inst_name);
+// Claims exactly `segment` (one an instrument had before) → false when another holds it.
+bool ClaimMqttTopicAs(const std::string& segment);
 void ReleaseMqttTopic(const std::string& segment);
 // An instrument's retained status, kept for bridges started later.
 void PublishMqttStatus(const std::string& segment, QByteArray json);

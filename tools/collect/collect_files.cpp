@@ -100,7 +100,8 @@ bool WriteCollectState(const std::string& path, const CollectState& state, std::
     return s;
   };
   const std::string text = "last_record=" + one_line(state.last_record) + "\nlast_error=" + one_line(state.last_error) +
-                           "\nlast_round=" + one_line(state.last_round) + "\n";
+                           "\nlast_round=" + one_line(state.last_round) + "\n" +
+                           (state.mqtt_topic.empty() ? "" : "mqtt_topic=" + one_line(state.mqtt_topic) + "\n");
   return WriteUserFile(path, text, UserFile::Mode::kReplace, why);
 }
 
@@ -115,6 +116,7 @@ CollectState ReadCollectState(const std::string& path) {
     if (key == "last_record") state.last_record = value;
     else if (key == "last_error") state.last_error = value;
     else if (key == "last_round") state.last_round = value;
+    else if (key == "mqtt_topic") state.mqtt_topic = value;
   }
   return state;
 }

@@ -32,6 +32,7 @@ struct CollectState {
   std::string last_record;  // ISO date-time, or empty
   std::string last_error;   // empty when the last round went well
   std::string last_round;   // when it ended, local time
+  std::string mqtt_topic;   // the instrument's topic level, kept so that it keeps it
 };
 bool WriteCollectState(const std::string& path, const CollectState& state, std::string* why);
 CollectState ReadCollectState(const std::string& path);

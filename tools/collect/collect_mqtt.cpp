@@ -68,11 +68,22 @@ bool CollectMqttConfig(const CollectConfig& config, MqttConfig& out, std::string
   return true;
 }
 
-std::string CollectTopic(const CollectTarget& target, const vekInst& inst) {
+std::string CollectTopic(const CollectTarget& target, const vekInst& inst, const std::string& remembered) {
   std::lock_guard lock(topics_mutex);
   auto it = topics.find(target.name);
-  if (it == topics.end()) it = topics.emplace(target.name, ClaimMqttTopic(TopicSegment(inst.inst_name))).first;
-  return it->second;
+  if (it != topics.end()) return it->second;
+  const std::string name = TopicSegment(inst.inst_name);
+  const bool of_its_name = remembered == name || remembered.rfind(name + " (", 0) == 0;
+  const std::string segment = of_its_name && ClaimMqttTopicAs(remembered) ? remembered : ClaimMqttTopic(name);
+  return topics.emplace(target.name, segment).first->second;
+}
+
+bool CollectPublishing() { return CurrentMqttBridge() != nullptr; }
+
+std::string CollectTopicOf(const CollectTarget& target) {
+  std::lock_guard lock(topics_mutex);
+  const auto it = topics.find(target.name);
+  return it == topics.end() ? "" : it->second;
 }
 
 void PublishCollected(const CollectTarget& target, const vekInst& inst, const RecordSet& recs, bool long_recs,

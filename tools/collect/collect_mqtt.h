@@ -18,8 +18,14 @@ struct CollectTarget;
 bool CollectMqttConfig(const CollectConfig& config, MqttConfig& out, std::string* problem);
 
 // The topic level of a target's instrument for this run: its name, made unique among the
-// instruments this run publishes. Claimed when first asked for.
-std::string CollectTopic(const CollectTarget& target, const vekInst& inst);
+// instruments this run publishes ("NOx (2)"). Claimed when first asked for: the level it had in
+// earlier runs (`remembered`) when that is still of its name and free, so two instruments of
+// one name keep theirs whichever answers first.
+std::string CollectTopic(const CollectTarget& target, const vekInst& inst, const std::string& remembered = "");
+// Whether a bridge runs, so that records are published.
+bool CollectPublishing();
+// The level the target was given in this run, or "".
+std::string CollectTopicOf(const CollectTarget& target);
 
 // Queues rows first .. first + n - 1 of `recs`, a copy of `inst`'s long or short records, on the
 // running bridge; nothing without one.

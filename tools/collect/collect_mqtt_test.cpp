@@ -102,6 +102,45 @@ TEST_F(CollectMqtt, PublishedRecordsEqualTheFiles) {
   EXPECT_TRUE(kept[0].retained);
 }
 
+// Two instruments of one name answer in a different order in the next run: each keeps its
+// topic ("... (2)" for one of them), so a topic's records are one instrument's.
+TEST_F(CollectMqtt, TwoInstrumentsOfOneNameKeepTheirTopics) {
+  Broker broker(BrokerDir());
+  ASSERT_TRUE(broker.Start());
+  uint16_t port_a, port_b;
+  auto a = AddInstrument(&port_a);
+  auto b = AddInstrument(&port_b);
+  // Its values differ from a's, so a topic that changed hands would show.
+  ASSERT_NE(b->Handle("set no coef 1.500").text.find("ok"), std::string::npos);
+  WriteIni("tcpip=" + Address(port_a) + " " + Address(port_b) + "\nstores=short\nfirst_records=5\n",
+           MqttSection(broker.port()));
+  Subscriber dashboard(broker.port(), "tavox/station/#", {}, false, Check::kSchema);
+  ASSERT_TRUE(dashboard.WaitSubscribed());
+  const std::string base_a = "127.0.0.1_" + std::to_string(port_a), base_b = "127.0.0.1_" + std::to_string(port_b);
+
+  const time_t start = LocalTime(2026, 7, 3, 14, 7);
+  sim::Faults slow;
+  slow.delay_ms = 150;
+  for (int round = 0; round < 2; ++round) {
+    // The slow one answers last: the first run a, the second b.
+    a->SetFaults(round == 0 ? slow : sim::Faults{});
+    b->SetFaults(round == 1 ? slow : sim::Faults{});
+    for (auto& i : {a, b}) i->PinClock(start + round * 10 * 60);
+    const ToolRun run = RunTool(TAVOX_COLLECT, {"--once"});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  const std::string topic_a = ReadCollectState(dir_.File(base_a + "-srec.state")).mqtt_topic;
+  const std::string topic_b = ReadCollectState(dir_.File(base_b + "-srec.state")).mqtt_topic;
+  ASSERT_FALSE(topic_a.empty());
+  EXPECT_NE(topic_a, topic_b);
+  EXPECT_EQ(topic_a.substr(0, topic_a.find(" (")), topic_b.substr(0, topic_b.find(" (")));
+  for (const auto& [topic, base] : {std::pair{topic_a, base_a}, std::pair{topic_b, base_b}}) {
+    const std::string csv = dir_.Read(base + "-srec.csv");
+    EXPECT_EQ(CsvTable(csv).size() - 1, 15u) << base;
+    ExpectSameRecords(csv, dashboard.WaitFor("tavox/station/" + topic + "/srec", CsvTable(csv).size() - 1), base.c_str());
+  }
+}
+
 // No broker there: the round goes on into the files, and the run says what it could not hand
 // over; a password file others can read is refused at start.
 TEST_F(CollectMqtt, WhatTheBrokerDidNotTakeIsSaid) {

@@ -179,7 +179,10 @@ std::string CollectStore(vekInst& inst, RecordState& state, RecordSet& recs, con
   if (!csv.file.Commit() && error.empty()) error = csv.file.error();
   *fetched = data.appended;
 
+  const std::string state_path = DataFilePath(StateFileName(target, is_long));
   CollectState saved;
+  saved.mqtt_topic = CollectTopicOf(target);
+  if (saved.mqtt_topic.empty()) saved.mqtt_topic = ReadCollectState(state_path).mqtt_topic;
   saved.last_record = data.newest ? IsoDateTime(data.newest->minutes) : "";
   if (error.empty() && outcome.end == FetchOutcome::End::kBroken)
     error = "the download of " + StoreWord(is_long) + " broke off";
@@ -187,7 +190,7 @@ std::string CollectStore(vekInst& inst, RecordState& state, RecordSet& recs, con
   saved.last_error = error;
   saved.last_round = NowText();
   std::string why;
-  if (!WriteCollectState(DataFilePath(StateFileName(target, is_long)), saved, &why) && error.empty()) error = why;
+  if (!WriteCollectState(state_path, saved, &why) && error.empty()) error = why;
   return error;
 }
 }  // namespace
@@ -245,6 +248,13 @@ std::string CollectInstrument(const CollectTarget& target, const CollectConfig& 
   if (identified == kNoAnswer) return "no answer";
   if (identified < 0) return "the instrument did not identify itself";
   const Interrogation found = Interrogate(inst);
+  if (CollectPublishing()) {
+    // The topic it was published under before stays its own.
+    std::string remembered;
+    for (const bool is_long : {true, false})
+      if (remembered.empty()) remembered = ReadCollectState(DataFilePath(StateFileName(target, is_long))).mqtt_topic;
+    CollectTopic(target, inst, remembered);
+  }
   CollectLog(LogLevel::kInfo, target.name, "connected: %s (prog %s)", inst.inst_name.c_str(), inst.program_code.c_str());
   if (!found.has_layouts) return "an older instrument: it cannot send its records by time";
 

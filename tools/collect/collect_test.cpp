@@ -140,8 +140,11 @@ TEST_F(Collect, ClockSetBackGivesEveryRecordOnce) {
       // A repeated time is another record: no line comes twice.
       std::istringstream in(text);
       std::set<std::string> lines;
-      for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != ';') EXPECT_TRUE(lines.insert(line).second) << name << ": " << line;
+      for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != ';') {
+          EXPECT_TRUE(lines.insert(line).second) << name << ": " << line;
+        }
+      }
     }
   }
   EXPECT_EQ(RecordMinutes(dir_.Read(base + "-srec.dat"), false).size(), 130u);
