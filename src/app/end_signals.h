@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <functional>
+
+// SIGTERM, SIGHUP and SIGINT (the desktop logging out, a shutdown, Ctrl+C in a terminal) are
+// heard on the window thread: `on_end` runs there, once, with the signal's name. A second signal
+// ends the program at once.
+void WatchEndSignals(std::function<void(const char* name)> on_end);
