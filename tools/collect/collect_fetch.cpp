@@ -57,6 +57,19 @@ FetchOutcome Fetch::Run() {
     // Nothing held: one record by number begins the files.
     if (Cancelled()) return End(FetchOutcome::End::kStopped);
     if (!Ask(Command(std::to_string(plan.first_back), 1), 1)) return End(FetchOutcome::End::kBroken);
+    if (reply.count == 0 && plan.first_back > 0) {
+      // It holds fewer: its oldest record, found by halving between one there and one not.
+      unsigned there = 0, not_there = plan.first_back;
+      if (!Ask(Command("0", 1), 1)) return End(FetchOutcome::End::kBroken);
+      if (reply.count == 0) return End(FetchOutcome::End::kDone);  // it holds none yet
+      while (not_there - there > 1) {
+        if (Cancelled()) return End(FetchOutcome::End::kStopped);
+        const unsigned middle = there + (not_there - there) / 2;
+        if (!Ask(Command(std::to_string(middle), 1), 1)) return End(FetchOutcome::End::kBroken);
+        (reply.count > 0 ? there : not_there) = middle;
+      }
+      if (!Ask(Command(std::to_string(there), 1), 1)) return End(FetchOutcome::End::kBroken);
+    }
     if (reply.count == 0) return End(FetchOutcome::End::kDone);
     if (!CopyRecord(reply, 0, fresh) || !Take(0)) return End(FetchOutcome::End::kBroken);
     from = TimeTextOf(fresh, fresh.count - 1);

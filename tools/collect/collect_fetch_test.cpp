@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,14 +90,19 @@ std::string RowText(const RecordSet& set, unsigned row) {
   return std::to_string(set.minutes[row]) + "/" + std::to_string(set.data[0][row]);
 }
 
-// One fetch after the record `held` → the records it took, as indices into the memory.
-std::vector<uint32_t> FetchAfter(Memory& memory, const Record& held, FetchOutcome* outcome = nullptr) {
+// One fetch after the record `held` (none: the files are new, and begin `first_back` records
+// back) → the records it took, as indices into the memory.
+std::vector<uint32_t> FetchAfter(Memory& memory, std::optional<Record> held, FetchOutcome* outcome = nullptr,
+                                 unsigned first_back = 0) {
   FetchPlan plan;
   plan.letter = 'S';
-  plan.held_minutes = held.minutes;
-  plan.is_held = [&](const RecordSet& set, unsigned row) {
-    return set.minutes[row] == held.minutes && set.data[0][row] == held.value;
-  };
+  plan.first_back = first_back;
+  if (held) {
+    plan.held_minutes = held->minutes;
+    plan.is_held = [held](const RecordSet& set, unsigned row) {
+      return set.minutes[row] == held->minutes && set.data[0][row] == held->value;
+    };
+  }
   plan.row_text = RowText;
   plan.ask = [&](const std::string& command, unsigned n, RecordSet& into) { return memory.Ask(command, n, into); };
   std::vector<uint32_t> taken;
@@ -171,16 +177,26 @@ TEST(CollectFetch, RecordsArrivingDuringTheSearchComeOnce) {
   }
 }
 
-// The held record is gone (the memory went round past it): what is newer than its time is taken,
-// and the fetch says so.
-TEST(CollectFetch, AHeldRecordNoLongerThereGivesWhatIsNewerByTime) {
+// New files begin where asked, or at the oldest record when the instrument holds fewer. A held
+// record that is gone (the memory went round past it): what is newer than its time is taken, and
+// the fetch says so.
+TEST(CollectFetch, WhereTheFilesBeginAndAHeldRecordNoLongerThere) {
   Memory memory;
   memory.Append(k0200, 40);
   FetchOutcome out;
-  const std::vector<uint32_t> taken = FetchAfter(memory, {k0200 - 5, 999}, &out);
+  const std::vector<uint32_t> taken = FetchAfter(memory, Record{k0200 - 5, 999}, &out);
   EXPECT_EQ(taken, Indices(0, 40));
   EXPECT_NE(out.note.find("is no longer in the instrument; 40 records newer than its time were taken"), std::string::npos)
       << out.note;
+
+  // New files begin first_back records back, or, with fewer there, at the oldest.
+  for (const unsigned held : {40u, 25u}) {
+    Memory some;
+    some.Append(k0200, held);
+    EXPECT_EQ(FetchAfter(some, std::nullopt, nullptr, 30), Indices(held == 40 ? 9 : 0, held)) << held;
+  }
+  Memory empty;
+  EXPECT_TRUE(FetchAfter(empty, std::nullopt, nullptr, 30).empty());
 
   // Nothing newer: one exchange, nothing taken.
   memory.asks = 0;
