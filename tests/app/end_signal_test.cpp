@@ -3,11 +3,9 @@
 
 #include <QProcess>
 #include <csignal>
-#include <unistd.h>
 
 #include "child_process.h"
-#include "private_bus.h"
-#include "test_support.h"
+#include "tavox_process.h"
 
 namespace {
 // The desktop ending the session (SIGTERM, SIGHUP) ends Tavox as File | Exit does: it exits with
@@ -16,18 +14,12 @@ TEST(EndSignal, EndsAsFileExitDoes) {
   for (const int sig : {SIGTERM, SIGHUP}) {
     TempWorkDir dir;
     dir.Write("tavox.ini", "rawflags=0\n");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TAVOX", QString::fromStdString(dir.path()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.path()));
-    env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(PrivateSessionBus()));
     QProcess tavox;
-    tavox.setProcessEnvironment(env);
+    tavox.setProcessEnvironment(TavoxEnvironment(dir));
     EndWithTest(tavox);
     tavox.start(TAVOX_BINARY, {});
     ASSERT_TRUE(tavox.waitForStarted());
-    const std::string socket = "tavox-" + std::to_string(getuid()) + ".socket";
-    ASSERT_TRUE(WaitUntil([&] { return dir.Exists(socket); }, 30000));
+    ASSERT_TRUE(WaitTavoxListening(dir));
 
     kill(static_cast<pid_t>(tavox.processId()), sig);
     ASSERT_TRUE(tavox.waitForFinished(30000)) << sig;

@@ -10,7 +10,7 @@
 
 #include "app/single_instance.h"
 #include "child_process.h"
-#include "private_bus.h"
+#include "tavox_process.h"
 #include "test_support.h"
 
 namespace {
@@ -19,12 +19,7 @@ namespace {
 TEST(SingleInstance, SecondStartSaysItAndEndsWithSuccess) {
   TempWorkDir dir;
   dir.Write("tavox.ini", "rawflags=0\n[Directory]\nlocation=Quillon\n");
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("TAVOX", QString::fromStdString(dir.path()));
-  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.path()));
-  // Its data service has a bus of its own: no other test holds the name there.
-  env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(PrivateSessionBus()));
+  const QProcessEnvironment env = TavoxEnvironment(dir);
 
   // A QProcess kills what it started when it goes; EndWithTest covers a test killed outright.
   QProcess first;
@@ -33,8 +28,7 @@ TEST(SingleInstance, SecondStartSaysItAndEndsWithSuccess) {
   first.start(TAVOX_BINARY, {});
   ASSERT_TRUE(first.waitForStarted());
   // The first listens once it runs.
-  const std::string socket = "tavox-" + std::to_string(getuid()) + ".socket";
-  ASSERT_TRUE(WaitUntil([&] { return dir.Exists(socket); }, 30000));
+  ASSERT_TRUE(WaitTavoxListening(dir));
 
   QProcess second;
   second.setProcessEnvironment(env);
