@@ -7,12 +7,12 @@
 #include <exception>
 
 #include "app/colour_scheme.h"
-#include "app/end_signals.h"
 #include "app/main_frame.h"
 #include "app/qt_questions.h"
 #include "app/single_instance.h"
 #include "app/vek_app.h"
 #include "app/window_hooks.h"
+#include "base/end_signals.h"
 
 namespace {
 // Ended by the desktop (logging out, a shutdown) or Ctrl+C: as File | Exit, with nobody there to

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tavox-dde: reads instrument data from a running Tavox through its data service on the D-Bus
 // session bus: the topics, one item, or an advise loop on an item.
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,10 +9,10 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
-#include <QSocketNotifier>
 #include <cstdio>
 #include <string>
 
+#include "base/end_signals.h"
 #include "base/version_table.h"
 #include "dataservice/bus/bus_names.h"
 #include "dde_output.h"
@@ -53,12 +52,8 @@ const char kUsage[] =
 
 enum Exit { kDone = 0, kAnsweredNo = 1, kUsageError = 2, kNoService = 3 };
 
-int signal_pipe[2] = {-1, -1};
-
-void OnSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] ssize_t n = write(signal_pipe[1], &byte, 1);
-}
+class Follower;
+Follower* following = nullptr;  // while an advise is followed
 
 void Error(const QString& text) {
   fprintf(stderr, "tavox-dde: %s\n", ShownText(text, isatty(2), true).c_str());
@@ -180,9 +175,10 @@ int Advise(Service& service, const QString& topic, const QString& item) {
     Error(QStringLiteral("Tavox has ended its data service"));
     QCoreApplication::exit(kNoService);
   });
-  QSocketNotifier interrupt(signal_pipe[0], QSocketNotifier::Read);
-  QObject::connect(&interrupt, &QSocketNotifier::activated, [&] { follower.Stop(kDone); });
-  return QCoreApplication::exec();
+  following = &follower;
+  const int status_at_end = QCoreApplication::exec();
+  following = nullptr;
+  return status_at_end;
 }
 }  // namespace
 
@@ -224,10 +220,10 @@ int main(int argc, char** argv) {
   if (command == QLatin1String("request")) return Request(service, args[0], args[1], false);
 
   signal(SIGPIPE, SIG_IGN);
-  if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return kNoService;
-  struct sigaction action = {};
-  action.sa_handler = OnSignal;
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  // Heard in the loop, where the advise ends as asked.
+  WatchEndSignals([](const char*) {
+    if (following) following->Stop(kDone);
+  });
   return Advise(service, args[0], args[1]);
 }
 

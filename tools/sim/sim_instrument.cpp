@@ -349,11 +349,6 @@ long Instrument::FirstAtOrAfter(bool long_recs, time_t at) const {
   return -1;
 }
 
-std::string Instrument::RecordField(const Field& f, const RecordSlot& slot) {
-  const bool when = f.kind == Field::Kind::kTime || f.kind == Field::Kind::kDate;
-  return FormatField(f, when ? slot.stamp : slot.taken, false);
-}
-
 uint32_t Instrument::StatusWord() {
   uint32_t w = 0;
   w |= static_cast<uint32_t>(SettingValue("gas mode")) & 3;
@@ -639,7 +634,7 @@ std::string Instrument::RecordText(bool long_recs, unsigned k, bool verbose) {
     if (verbose && f.kind == Field::Kind::kFlags) text += "flags ";
     if (verbose && f.kind == Field::Kind::kConc) text += std::string(gases[f.index].key) + " ";
     if (verbose && f.kind == Field::Kind::kDiag) text += std::string(diags[f.index].key) + " ";
-    text += RecordField(f, slot);
+    text += FormatField(f, slot.For(f), false);
     if (verbose && f.kind == Field::Kind::kConc) text += std::string(" ") + unit;
   }
   return text;
@@ -1025,10 +1020,7 @@ Reply Instrument::Records(const std::string& echo, bool long_recs, const std::ve
     r.type = 1;
     for (long k = first; k >= last; k--) {
       const RecordSlot slot = Slot(long_recs, static_cast<unsigned>(k));
-      for (const Field& f : long_recs ? lrec_ : srec_) {
-        const bool when = f.kind == Field::Kind::kTime || f.kind == Field::Kind::kDate || f.binary == "t" || f.binary == "D";
-        PackBinary(r.data, f, when ? slot.stamp : slot.taken, false);
-      }
+      for (const Field& f : long_recs ? lrec_ : srec_) PackBinary(r.data, f, slot.For(f), false);
     }
     return r;
   }

@@ -137,6 +137,10 @@ class Instrument {
   // Record k of a store: the time it carries and the moment it was taken, which makes its values.
   struct RecordSlot {
     time_t stamp = 0, taken = 0;
+    // The moment a field of the record shows: its time and date the stamp, its values the taking.
+    time_t For(const Field& f) const {
+      return f.kind == Field::Kind::kTime || f.kind == Field::Kind::kDate ? stamp : taken;
+    }
   };
   RecordSlot Slot(bool long_recs, unsigned k) const;
   // The oldest record at or after `at`, searched from the oldest held → its number, or -1.
@@ -144,7 +148,6 @@ class Instrument {
   time_t RealNow() const;
   long OffsetAt(time_t real) const;
   void ChangeClock(time_t instrument_now);
-  std::string RecordField(const Field& f, const RecordSlot& slot);
   unsigned HeldRecords(bool long_recs) const;
   std::vector<std::string> OlderDataWords(bool* flags_last);
 
